@@ -190,26 +190,6 @@ function prewarp(frequency, q, sampleRate) {
     return { cosW: Math.cos(w), alpha: Math.sin(w) / (2 * q) };
 }
 
-// Two-pole resonator with unity gain at 0 Hz, as in cascade formant synthesisers; a chain of
-// them shapes a vowel. frequency and bandwidth in Hz.
-export class Resonator {
-    constructor(frequency, bandwidth, sampleRate) {
-        const r = Math.exp((-Math.PI * bandwidth) / sampleRate);
-        this.b = 2 * r * Math.cos((kTwoPi * frequency) / sampleRate);
-        this.c = -r * r;
-        this.a = 1 - this.b - this.c;
-        this.y1 = 0;
-        this.y2 = 0;
-    }
-
-    next(x) {
-        const y = this.a * x + this.b * this.y1 + this.c * this.y2;
-        this.y2 = this.y1;
-        this.y1 = y;
-        return y;
-    }
-}
-
 // Mono hall: eight damped feedback combs in parallel, then four allpasses in series
 // (Schroeder's structure with Moorer's damped combs). Delay lengths in samples at 44.1 kHz.
 export class Hall {
@@ -223,6 +203,8 @@ export class Hall {
         this.allpasses = [556, 441, 341, 225].map((length) => ({ buffer: new Float64Array(length), index: 0 }));
         this.feedback = feedback;
         this.damping = damping;
+        // Unity gain for a steady low tone, whatever the decay time.
+        this.inputGain = 1 - feedback;
     }
 
     next(x) {
@@ -230,7 +212,7 @@ export class Hall {
         for (const comb of this.combs) {
             const y = comb.buffer[comb.index];
             comb.store = y * (1 - this.damping) + comb.store * this.damping;
-            comb.buffer[comb.index] = x + comb.store * this.feedback;
+            comb.buffer[comb.index] = this.inputGain * x + comb.store * this.feedback;
             if (++comb.index === comb.buffer.length) comb.index = 0;
             sum += y;
         }
@@ -245,10 +227,19 @@ export class Hall {
     }
 }
 
-// Soft saturation with unity slope at 0: raises the density of a sound (lowers its crest
-// factor) before the peak is normalised. drive > 0.
+// Soft saturation with unity slope at 0; drive > 0 sets how early it bends.
 export function saturate(x, drive) {
     return Math.tanh(drive * x) / drive;
+}
+
+// Scales a whole signal to a peak of 1 and soft-clips it in place, squeezing its loudest
+// moments so that it is not thin once its peak is normalised (a lower crest factor). The
+// larger the drive (> 0), the denser the result.
+export function compressPeaks(signal, drive) {
+    let largest = 0;
+    for (const x of signal) largest = Math.max(largest, Math.abs(x));
+    if (largest === 0) return;
+    for (let i = 0; i < signal.length; ++i) signal[i] = Math.tanh((drive * signal[i]) / largest);
 }
 
 // Fades the last `frames` samples to exactly 0 with a raised-cosine curve.
