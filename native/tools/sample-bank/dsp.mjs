@@ -190,6 +190,27 @@ function prewarp(frequency, q, sampleRate) {
     return { cosW: Math.cos(w), alpha: Math.sin(w) / (2 * q) };
 }
 
+// Two-pole resonator with unity gain at 0 Hz, as in cascade formant synthesisers: a chain of
+// them is the all-pole model of a vocal tract and shapes a vowel with the right relative
+// formant levels by itself. frequency and bandwidth in Hz.
+export class Resonator {
+    constructor(frequency, bandwidth, sampleRate) {
+        const r = Math.exp((-Math.PI * bandwidth) / sampleRate);
+        this.b = 2 * r * Math.cos((kTwoPi * frequency) / sampleRate);
+        this.c = -r * r;
+        this.a = 1 - this.b - this.c;
+        this.y1 = 0;
+        this.y2 = 0;
+    }
+
+    next(x) {
+        const y = this.a * x + this.b * this.y1 + this.c * this.y2;
+        this.y2 = this.y1;
+        this.y1 = y;
+        return y;
+    }
+}
+
 // Mono hall: eight damped feedback combs in parallel, then four allpasses in series
 // (Schroeder's structure with Moorer's damped combs). Delay lengths in samples at 44.1 kHz.
 export class Hall {

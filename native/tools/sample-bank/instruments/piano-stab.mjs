@@ -37,7 +37,7 @@ export function renderPianoStab(frameCount, sampleRate) {
         y += 1.5 * thump.next(noise()) * Math.exp(-t / 0.01);
         out[i] = y;
     }
-    compressPeaks(out, 2.2);
+    compressPeaks(out, 2.0);
     fadeIn(out, Math.round(0.0015 * sampleRate));
     fadeOut(out, Math.round(0.15 * sampleRate));
     return out;

@@ -1,8 +1,8 @@
 // Vox "ah": a sung open vowel at C4. A glottal source (bandlimited harmonics falling about
 // 6 dB per octave, with breath noise on the open phase) sings with a scooped onset, vibrato
 // that grows in and a little jitter; two softer voices a few cents apart make a small
-// ensemble. The sum passes through five parallel formant bands tuned to an alto "ah".
-import { Biquad, centsToRatio, compressPeaks, fadeOut, kTwoPi, makeNoise, makeRandom, midiToHz, smoothStep } from '../dsp.mjs';
+// ensemble. The sum passes through a cascade of five formant resonators tuned to "ah".
+import { Biquad, Resonator, centsToRatio, compressPeaks, fadeOut, kTwoPi, makeNoise, makeRandom, midiToHz, smoothStep } from '../dsp.mjs';
 
 export function renderVoxAh(frameCount, sampleRate) {
     const root = midiToHz(60);
@@ -13,10 +13,13 @@ export function renderVoxAh(frameCount, sampleRate) {
         { detuneCents: 5, level: 0.3, vibratoHz: 5.9 },
     ].map((s) => ({ ...s, phase: random(), vibratoPhase: random(), jitter: 0 }));
     const harmonicCount = Math.floor(15000 / root);
-    // centre (Hz), bandwidth (Hz), level (dB)
-    const formants = [
-        [800, 80, 0], [1150, 90, -4], [2800, 120, -16], [3500, 130, -24], [4950, 140, -40],
-    ].map(([hz, bandwidth, db]) => ({ band: Biquad.bandpass(hz, hz / bandwidth, sampleRate), gain: Math.pow(10, db / 20) }));
+    // The vocal tract of an open "ah": formant centres and bandwidths in Hz.
+    const tract = [
+        [800, 110], [1150, 120], [2800, 170], [3500, 200], [4950, 250],
+    ].map(([hz, bandwidth]) => new Resonator(hz, bandwidth, sampleRate));
+    // The ring of a trained voice around 3 kHz, which also stands in for the vocal tract's
+    // higher resonances that the chain leaves out.
+    const presence = Biquad.peak(3000, 0.8, 6, sampleRate);
     const noise = makeNoise(0x70c5a402);
     const breath = Biquad.highpass(1500, 0.7, sampleRate);
     const rumble = Biquad.highpass(110, 0.7, sampleRate);
@@ -48,8 +51,9 @@ export function renderVoxAh(frameCount, sampleRate) {
             const open = 0.5 + 0.5 * Math.cos(phi);
             source += s.level * (pulse + 0.25 * open * air);
         }
-        let y = 0;
-        for (const f of formants) y += f.gain * f.band.next(source);
+        let y = source;
+        for (const r of tract) y = r.next(y);
+        y = presence.next(y);
         out[i] = smoothStep(t / 0.08) * rumble.next(y);
     }
     compressPeaks(out, 1.0);
