@@ -45,7 +45,7 @@ export class Saw {
     // increment: frequency / sample rate, in cycles per sample (below 0.5)
     next(increment) {
         const p = this.phase;
-        let y = 2 * p - 1 - polyBlep(p, increment);
+        const y = 2 * p - 1 - polyBlep(p, increment);
         this.phase = p + increment;
         if (this.phase >= 1) this.phase -= 1;
         return y;
@@ -114,11 +114,11 @@ export class StateVariableFilter {
         this.ic1 = 0;
         this.ic2 = 0;
         this.low = 0;
-        this.band = 0;
         this.high = 0;
     }
 
-    // frequency in Hz, q the resonance (0.5 is critically damped); sets low, band and high
+    // frequency in Hz, q the resonance (0.5 is critically damped); sets low and high and
+    // returns the band output
     next(x, frequency, q, sampleRate) {
         const g = Math.tan((Math.PI * Math.min(frequency, 0.49 * sampleRate)) / sampleRate);
         const k = 1 / q;
@@ -131,7 +131,6 @@ export class StateVariableFilter {
         this.ic1 = 2 * v1 - this.ic1;
         this.ic2 = 2 * v2 - this.ic2;
         this.low = v2;
-        this.band = v1;
         this.high = x - k * v1 - v2;
         // Band output scaled to unity gain at the centre frequency.
         return k * v1;
@@ -221,7 +220,10 @@ export class Hall {
             index: 0,
             store: 0,
         }));
-        this.allpasses = [556, 441, 341, 225].map((length) => ({ buffer: new Float64Array(length), index: 0 }));
+        this.allpasses = [556, 441, 341, 225].map((length) => ({
+            buffer: new Float64Array(length),
+            index: 0,
+        }));
         this.feedback = feedback;
         this.damping = damping;
         // Unity gain for a steady low tone, whatever the decay time.

@@ -2,7 +2,16 @@
 // sine partials on harmonic drawbar ratios, each with a fast initial drop and a slower tail,
 // a third-harmonic percussion that dies quickly, and a key click of filtered noise and a
 // bright burst at the onset. Saturation gives the sampled organ its buzzing edge.
-import { Biquad, DecayingPartial, compressPeaks, fadeIn, fadeOut, makeNoise, midiToHz, saturate } from '../dsp.mjs';
+import {
+    Biquad,
+    DecayingPartial,
+    compressPeaks,
+    fadeIn,
+    fadeOut,
+    makeNoise,
+    midiToHz,
+    saturate,
+} from '../dsp.mjs';
 
 export function renderHouseOrgan(frameCount, sampleRate) {
     const root = midiToHz(48);
@@ -20,7 +29,9 @@ export function renderHouseOrgan(frameCount, sampleRate) {
         new DecayingPartial(root * ratio, level * fast, fastDecay, sampleRate),
         new DecayingPartial(root * ratio, level * (1 - fast), slowDecay, sampleRate),
     ]);
-    const clickPartials = [10, 12, 16].map((ratio) => new DecayingPartial(root * ratio, 0.12, 0.008, sampleRate));
+    const clickPartials = [10, 12, 16].map(
+        (ratio) => new DecayingPartial(root * ratio, 0.12, 0.008, sampleRate),
+    );
     const noise = makeNoise(0x0c6a0001);
     const clickBand = Biquad.bandpass(3000, 1.0, sampleRate);
 

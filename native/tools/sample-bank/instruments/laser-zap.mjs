@@ -11,8 +11,11 @@ export function renderLaserZap(frameCount, sampleRate) {
     for (let i = 0; i < frameCount; ++i) {
         const t = i / sampleRate;
         const hz = 90 + 4000 * Math.exp(-t / 0.06);
-        const index = 0.6 + 2.5 * Math.exp(-t / 0.08);
-        const y = Math.sin(kTwoPi * phase + index * Math.sin(kTwoPi * modulatorPhase)) + 0.35 * square.next(hz / 2 / sampleRate);
+        // Capped so that the strong sidebands (about index + 1 of them, 2.01 hz apart) stay
+        // below 20 kHz instead of folding back from the Nyquist frequency.
+        const index = Math.min(0.6 + 2.5 * Math.exp(-t / 0.08), 20000 / (2.01 * hz) - 1);
+        const fm = Math.sin(kTwoPi * phase + index * Math.sin(kTwoPi * modulatorPhase));
+        const y = fm + 0.35 * square.next(hz / 2 / sampleRate);
         phase += hz / sampleRate;
         phase -= Math.floor(phase);
         modulatorPhase += (2.01 * hz) / sampleRate;

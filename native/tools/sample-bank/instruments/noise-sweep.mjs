@@ -1,7 +1,15 @@
 // Noise sweep: white noise through a resonant bandpass whose centre rises from 180 Hz to
 // 9 kHz and falls back part of the way, with a second band an octave and a fifth above and
 // a lowpassed bed that follows the sweep so it is never thin.
-import { Biquad, StateVariableFilter, compressPeaks, fadeIn, fadeOut, makeNoise, smoothStep } from '../dsp.mjs';
+import {
+    Biquad,
+    StateVariableFilter,
+    compressPeaks,
+    fadeIn,
+    fadeOut,
+    makeNoise,
+    smoothStep,
+} from '../dsp.mjs';
 
 export function renderNoiseSweep(frameCount, sampleRate) {
     const noise = makeNoise(0x5eee0001);

@@ -3,7 +3,20 @@
 // blare of the attack) over a timpani stroke and a cymbal splash. Everything starts at full
 // level on the first frame; the body dies within a few hundred milliseconds and leaves a hall
 // tail.
-import { Biquad, DecayingPartial, Hall, Saw, StateVariableFilter, centsToRatio, compressPeaks, fadeOut, makeNoise, makeRandom, midiToHz } from '../dsp.mjs';
+import {
+    Biquad,
+    DecayingPartial,
+    Hall,
+    Saw,
+    StateVariableFilter,
+    centsToRatio,
+    compressPeaks,
+    fadeOut,
+    kTwoPi,
+    makeNoise,
+    makeRandom,
+    midiToHz,
+} from '../dsp.mjs';
 
 export function renderOrchHit(frameCount, sampleRate) {
     const random = makeRandom(0x0c4e5711);
@@ -16,7 +29,12 @@ export function renderOrchHit(frameCount, sampleRate) {
         );
     const strings = makeSection([36, 48, 55, 60, 64, 67, 72, 76, 79], 6, 14);
     const brass = makeSection([48, 55, 60, 64, 67], 3, 6);
-    const stringTone = [Biquad.highpass(90, 0.7, sampleRate), Biquad.peak(2800, 0.9, 5, sampleRate), Biquad.lowpass(8000, 0.7, sampleRate)];
+    // The bite of bowed strings around 3 kHz, no rumble, no fizz.
+    const stringTone = [
+        Biquad.highpass(90, 0.7, sampleRate),
+        Biquad.peak(2800, 0.9, 5, sampleRate),
+        Biquad.lowpass(8000, 0.7, sampleRate),
+    ];
     const brassFilter = new StateVariableFilter();
 
     // Timpani tuned to C2: the main mode starts a little sharp and settles as the head
@@ -51,13 +69,14 @@ export function renderOrchHit(frameCount, sampleRate) {
         const brassLevel = release * Math.exp(-t / 0.15);
 
         let timpani = Math.exp(-t / 0.22) * Math.cos(timpaniPhase);
-        timpaniPhase += (2 * Math.PI * timpaniHz * (1 + 0.25 * Math.exp(-t / 0.04))) / sampleRate;
+        timpaniPhase += (kTwoPi * timpaniHz * (1 + 0.25 * Math.exp(-t / 0.04))) / sampleRate;
         for (const mode of timpaniModes) timpani += mode.next();
 
         const n = noise();
         const air = splash.next(n) * Math.exp(-t / 0.09) + bow.next(n) * Math.exp(-t / 0.03);
 
-        const dry = 0.16 * stringSum * stringLevel + 0.3 * brassFilter.low * brassLevel + 0.45 * timpani + 0.35 * air;
+        const dry =
+            0.16 * stringLevel * stringSum + 0.3 * brassLevel * brassFilter.low + 0.45 * timpani + 0.35 * air;
         out[i] = dry + 1.5 * hall.next(hallInput.next(dry));
     }
     compressPeaks(out, 2.0);

@@ -1,9 +1,19 @@
 // Piano stab: a C minor seventh chord struck hard, the rave piano. Each note is two or three
 // slightly mistuned strings; each string a set of stiff-string partials (f_n = n f0
-// sqrt(1 + B n^2), so the upper partials run sharp) with the spectrum of a hammer striking an
+// sqrt(1 + B n^2), so the upper partials run sharp) with the spectrum of a hammer striking about an
 // eighth of the way along and decay rates that grow with frequency, in a fast prompt part and
 // a slower aftersound. A short felt thump starts each note.
-import { Biquad, DecayingPartial, centsToRatio, compressPeaks, fadeIn, fadeOut, makeNoise, makeRandom, midiToHz } from '../dsp.mjs';
+import {
+    Biquad,
+    DecayingPartial,
+    centsToRatio,
+    compressPeaks,
+    fadeIn,
+    fadeOut,
+    makeNoise,
+    makeRandom,
+    midiToHz,
+} from '../dsp.mjs';
 
 export function renderPianoStab(frameCount, sampleRate) {
     const random = makeRandom(0x91a40001);
@@ -37,7 +47,7 @@ export function renderPianoStab(frameCount, sampleRate) {
         y += 1.5 * thump.next(noise()) * Math.exp(-t / 0.01);
         out[i] = y;
     }
-    compressPeaks(out, 2.0);
+    compressPeaks(out, 2.5);
     fadeIn(out, Math.round(0.0015 * sampleRate));
     fadeOut(out, Math.round(0.15 * sampleRate));
     return out;

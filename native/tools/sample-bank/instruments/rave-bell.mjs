@@ -6,11 +6,15 @@ import { centsToRatio, compressPeaks, fadeIn, fadeOut, kTwoPi, midiToHz } from '
 
 export function renderRaveBell(frameCount, sampleRate) {
     const root = midiToHz(72);
+    // carrier (Hz), modulator ratio, index at the strike, its decay (s), index it settles at,
+    // level, decay of the level (s)
     const voices = [
-        { carrier: root * centsToRatio(-2), ratio: 1.4, index: 5, indexDecay: 0.3, indexFloor: 0.5, level: 0.6, decay: 0.8 },
-        { carrier: root * centsToRatio(2), ratio: 1.4, index: 4, indexDecay: 0.25, indexFloor: 0.5, level: 0.35, decay: 0.7 },
-        { carrier: 2 * root, ratio: 3.5, index: 3, indexDecay: 0.08, indexFloor: 0.2, level: 0.25, decay: 0.25 },
-    ];
+        [root * centsToRatio(-2), 1.4, 5, 0.3, 0.5, 0.6, 0.8],
+        [root * centsToRatio(2), 1.4, 4, 0.25, 0.5, 0.35, 0.7],
+        [2 * root, 3.5, 3, 0.08, 0.2, 0.25, 0.25],
+    ].map(([carrier, ratio, index, indexDecay, indexFloor, level, decay]) => ({
+        carrier, ratio, index, indexDecay, indexFloor, level, decay,
+    }));
     const out = new Float64Array(frameCount);
     for (let i = 0; i < frameCount; ++i) {
         const t = i / sampleRate;

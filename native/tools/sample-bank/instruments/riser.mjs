@@ -1,12 +1,25 @@
 // Riser: a C power chord of seven detuned saws per note rising two octaves over four seconds,
 // ever faster, through a lowpass that opens from 250 Hz to 14 kHz, with highpassed noise
 // climbing alongside, the detune widening and a tremolo that speeds up into the drop.
-import { Saw, StateVariableFilter, centsToRatio, fadeIn, fadeOut, kTwoPi, makeNoise, makeRandom, midiToHz, saturate } from '../dsp.mjs';
+import {
+    Saw,
+    StateVariableFilter,
+    centsToRatio,
+    fadeIn,
+    fadeOut,
+    kTwoPi,
+    makeNoise,
+    makeRandom,
+    midiToHz,
+    saturate,
+} from '../dsp.mjs';
 
 export function renderRiser(frameCount, sampleRate) {
     const random = makeRandom(0x415e0001);
     const spread = [-1, -0.66, -0.33, 0, 0.33, 0.66, 1];
-    const saws = [48, 55, 60].flatMap((key) => spread.map((offset) => ({ saw: new Saw(random()), key, offset, increment: 0 })));
+    const saws = [48, 55, 60].flatMap((key) =>
+        spread.map((offset) => ({ saw: new Saw(random()), key, offset, increment: 0 })),
+    );
     // The pitches glide slowly enough to be updated every 32 frames.
     const controlInterval = 32;
     const tone = new StateVariableFilter();
@@ -21,7 +34,9 @@ export function renderRiser(frameCount, sampleRate) {
         if (i % controlInterval === 0) {
             const rise = 24 * Math.pow(x, 1.5);
             const detune = 12 + 30 * x;
-            for (const v of saws) v.increment = (midiToHz(v.key + rise) * centsToRatio(v.offset * detune)) / sampleRate;
+            for (const v of saws) {
+                v.increment = (midiToHz(v.key + rise) * centsToRatio(v.offset * detune)) / sampleRate;
+            }
         }
         let sum = 0;
         for (const v of saws) sum += v.saw.next(v.increment);

@@ -2,7 +2,18 @@
 // 6 dB per octave, with breath noise on the open phase) sings with a scooped onset, vibrato
 // that grows in and a little jitter; two softer voices a few cents apart make a small
 // ensemble. The sum passes through a cascade of five formant resonators tuned to "ah".
-import { Biquad, Resonator, centsToRatio, compressPeaks, fadeOut, kTwoPi, makeNoise, makeRandom, midiToHz, smoothStep } from '../dsp.mjs';
+import {
+    Biquad,
+    Resonator,
+    centsToRatio,
+    compressPeaks,
+    fadeOut,
+    kTwoPi,
+    makeNoise,
+    makeRandom,
+    midiToHz,
+    smoothStep,
+} from '../dsp.mjs';
 
 export function renderVoxAh(frameCount, sampleRate) {
     const root = midiToHz(60);
@@ -32,7 +43,8 @@ export function renderVoxAh(frameCount, sampleRate) {
         for (const s of singers) {
             s.jitter += 0.002 * ((2 * random() - 1) * 6 - s.jitter);
             const scoop = -45 * (1 - smoothStep(t / 0.09));
-            const vibrato = 45 * smoothStep((t - 0.12) / 0.35) * Math.sin(kTwoPi * (s.vibratoHz * t + s.vibratoPhase));
+            const vibratoDepth = 45 * smoothStep((t - 0.12) / 0.35);
+            const vibrato = vibratoDepth * Math.sin(kTwoPi * (s.vibratoHz * t + s.vibratoPhase));
             const hz = root * centsToRatio(s.detuneCents + scoop + vibrato + s.jitter);
             s.phase += hz / sampleRate;
             s.phase -= Math.floor(s.phase);
