@@ -45,9 +45,9 @@ inline Float4 atLeast(Float4 x, Float4 bound) { return x > bound ? x : bound; }
 inline float atMost(float x, float bound) { return x < bound ? x : bound; }
 inline Float4 atMost(Float4 x, Float4 bound) { return x < bound ? x : bound; }
 // clamp(x, low, high); not-a-number gives low.
-inline float clampTo(float x, float low, float high) { return atLeast(atMost(x, high), low); }
+inline float clampTo(float x, float low, float high) { return atMost(atLeast(x, low), high); }
 inline Float4 clampTo(Float4 x, Float4 low, Float4 high) {
-    return atLeast(atMost(x, high), low);
+    return atMost(atLeast(x, low), high);
 }
 
 inline Float4 squareRoot(Float4 x) {
