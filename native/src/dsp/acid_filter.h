@@ -1,59 +1,96 @@
 #pragma once
 
 // The "acid" lowpass: a four-stage diode ladder solved without a unit delay in its feedback
-// path (zero-delay feedback), driven through a soft-clipping input stage. Both channels run in
-// lanes 0 and 1 of a vector with the same coefficients.
+// path (zero-delay feedback), driven through a soft-clipping input stage. Its formulas are
+// written once for any lane type; the voice runs them through a FourStateMap (see
+// four_state_filter.h), both channels with the same coefficients.
 
-#include "dsp/flush.h"
+#include "dsp/four_state_filter.h"
 #include "dsp/lanes.h"
 
 namespace korvane {
 
-// Per-sample coefficients, the same value in every lane.
+// One sample's coefficients.
+template <class V>
 struct AcidCoefficients {
-    Float4 tuning;         // R / (1 + R), the gain of each integrator step
-    Float4 inverseA1, inverseD2, inverseD3;
-    Float4 uGain, vGain;   // R / D2, R / D3
-    Float4 wGain;          // weight of the last stage in the feedback sum
-    Float4 feedback;       // k / (1 + R)
-    Float4 inputGain;      // E / F, the input's share of the solved feedback loop
-    Float4 lastStageGain;  // 0.5 R / D4
-    Float4 zGain, qGain;   // couplings of stages 3 and 2 to their neighbours
-    Float4 outputGain;     // 1.4 (1 + 2 r)
+    V tuning;         // R / (1 + R), the gain of each integrator step
+    V inverseA1, inverseD2, inverseD3;
+    V uGain, vGain;   // R / D2, R / D3
+    V wGain;          // weight of the last stage in the feedback sum
+    V feedback;       // k / (1 + R)
+    V inputGain;      // E / F, the input's share of the solved feedback loop
+    V lastStageGain;  // 0.5 R / D4
+    V zGain, qGain;   // couplings of stages 3 and 2 to their neighbours
+    V outputGain;     // 1.4 (1 + 2 r)
 };
 
 // R = tan(pi fa / fs) with fa the corner, r the resonance in [0, 0.98] and nf the normalized
 // cutoff in [0, 0.97].
-void computeAcidCoefficients(AcidCoefficients& c, float R, float r, float nf);
+template <class V>
+AcidCoefficients<V> acidCoefficients(V R, V r, V nf) {
+    const V nf2 = nf * nf;
+    const V nf4 = nf2 * nf2;
+    const V nf10 = nf4 * nf4 * nf2;
+    const V k = (r * 18.0f + 0.29289323f) * (17.0f - nf10 * 9.7f);  // 1 - 1/sqrt(2)
 
-struct AcidFilter {
-    Float4 s1{}, s2{}, s3{}, s4{};
+    AcidCoefficients<V> c;
+    const V r2 = R * R;
+    c.inverseA1 = 1.0f / (R + 1.0f);
+    c.tuning = R * c.inverseA1;
+    const V d2 = (1.0f - c.tuning * 0.25f) * R + 1.0f;
+    c.inverseD2 = 1.0f / d2;
+    c.uGain = R * c.inverseD2;
+    const V d3 = (1.0f - c.uGain * 0.25f) * R + 1.0f;
+    c.inverseD3 = 1.0f / d3;
+    c.vGain = R * c.inverseD3;
+    const V d4 = (1.0f - c.vGain * 0.5f) * R + 1.0f;
+    const V inverseD4 = 1.0f / d4;
+    const V e = r2 * 0.5f * inverseD4 * c.inverseD3 + 1.0f;
+    const V f = k * 0.0051455377f * r2 * r2 * c.inverseA1 * c.inverseD2 * c.inverseD3 * inverseD4 +
+                1.0f;
+    c.wGain = r2 * 0.0051455377f * R * inverseD4 * c.inverseD3 * c.inverseD2;
+    c.feedback = k * c.inverseA1;
+    c.inputGain = e / f;
+    c.lastStageGain = R * 0.5f * inverseD4;
+    c.zGain = r2 * 0.25f * c.inverseD3 * c.inverseD2 + 1.0f;
+    c.qGain = r2 * 0.25f * c.inverseD2 * c.inverseA1 + 1.0f;
+    c.outputGain = (r * 2.0f + 1.0f) * 1.4f;
+    return c;
+}
 
-    Float4 step(Float4 x, const AcidCoefficients& c);
-};
+// The input stage: the channel's mix doubled and clipped to [-1, 1], then the soft clip
+// 1.5 u - 0.5 u^3.
+template <class V>
+V acidDrive(V x) {
+    const V clipped = clampTo(x * 2.0f, -1.0f, 1.0f);
+    return clipped * 1.5f - clipped * 0.5f * clipped * clipped;
+}
 
-inline Float4 AcidFilter::step(Float4 x, const AcidCoefficients& c) {
-    const Float4 clipped = clampTo(2.0f * x, splat(-1.0f), splat(1.0f));
-    const Float4 drive = 1.5f * clipped - 0.5f * clipped * clipped * clipped;
+// One sample from the states s1 ... s4 and the driven input: the new states (not yet flushed)
+// and the output.
+template <class V>
+FourStateResult<V> acidFormulas(const V (&s)[4], V drive, const AcidCoefficients<V>& c) {
+    const V s1 = s[0], s2 = s[1], s3 = s[2], s4 = s[3];
+    const V t1 = s1 * 0.5f * c.tuning + s2;
+    const V u = t1 * c.uGain;
+    const V h = u * 0.5f;
+    const V v = (s3 + h) * c.vGain;
+    const V w = s4 + v;
+    const V loop = s1 * 0.0411643f + u * 0.02058215f + v * 0.02058215f + c.wGain * w;
+    const V y = ((drive - c.feedback * loop) * c.inputGain +
+                 (w * c.lastStageGain + s3 + h) * c.inverseD3 - s4) *
+                c.tuning;
+    const V z = (((v * 0.5f + t1) * c.inverseD2 + (s4 + y) * c.zGain) * 0.5f - s3) * c.tuning;
+    const V q = (((s1 + h) * c.inverseA1 + (s3 + z) * c.qGain) * 0.5f - s2) * c.tuning;
+    const V p = ((s2 + q) * 0.5f - s1) * c.tuning;
+    return {{p * 2.0f + s1, q * 2.0f + s2, z * 2.0f + s3, y * 2.0f + s4}, (s1 + p) * c.outputGain};
+}
 
-    const Float4 t1 = 0.5f * s1 * c.tuning + s2;
-    const Float4 u = t1 * c.uGain;
-    const Float4 h = 0.5f * u;
-    const Float4 v = (s3 + h) * c.vGain;
-    const Float4 w = s4 + v;
-    const Float4 loop = 0.0411643f * s1 + 0.02058215f * u + 0.02058215f * v + c.wGain * w;
-    const Float4 y = ((drive - c.feedback * loop) * c.inputGain +
-                      (w * c.lastStageGain + s3 + h) * c.inverseD3 - s4) *
-                     c.tuning;
-    const Float4 z = (((0.5f * v + t1) * c.inverseD2 + (s4 + y) * c.zGain) * 0.5f - s3) * c.tuning;
-    const Float4 q = (((s1 + h) * c.inverseA1 + (s3 + z) * c.qGain) * 0.5f - s2) * c.tuning;
-    const Float4 p = ((s2 + q) * 0.5f - s1) * c.tuning;
-    const Float4 output = (s1 + p) * c.outputGain;
-    s4 = flushToZero(2.0f * y + s4);
-    s3 = flushToZero(2.0f * z + s3);
-    s1 = flushToZero(2.0f * p + s1);
-    s2 = flushToZero(2.0f * q + s2);
-    return output;
+// The maps of four consecutive samples, one per lane of R, r and nf.
+inline void acidMaps(Float4 R, Float4 r, Float4 nf, FourStateMap* maps) {
+    const AcidCoefficients<Float4> c = acidCoefficients(R, r, nf);
+    buildFourStateMaps(
+        [&](const Float4 (&s)[4], Float4 drive) { return acidFormulas(s, drive, c); }, maps);
 }
 
 }  // namespace korvane

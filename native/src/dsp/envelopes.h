@@ -2,7 +2,8 @@
 
 // The voice's gate counters and its two linear envelopes (filter and amplitude). Both envelopes
 // rise from the level they had at the trigger, so a retriggered voice never jumps, and on
-// release hold the level reached and fade it linearly to 0.
+// release hold the level reached and fade it linearly to 0. A level depends only on the gate
+// counters and the level at the last trigger, so a run of samples is computed four at a time.
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +25,18 @@ struct GateCounters {
         else if (released < std::numeric_limits<std::int32_t>::max())
             ++released;
     }
+
+    // frames samples of a constant gate after a sample with previousGate: each sample's counters,
+    // as floats, into heldOut and releasedOut.
+    void render(float gate, float previousGate, float* heldOut, float* releasedOut, int frames) {
+        GateCounters counters = *this;  // in registers through the run
+        for (int i = 0; i < frames; ++i) {
+            counters.step(gate, i == 0 ? previousGate : gate);
+            heldOut[i] = counters.held;
+            releasedOut[i] = static_cast<float>(counters.released);
+        }
+        *this = counters;
+    }
 };
 
 // Rise and fall in samples, with reciprocals; the rise is the same 2 ms for every note.
@@ -38,16 +51,14 @@ struct FilterEnvelope {
     float level = 0.0f;
     float startLevel = 0.0f;
 
-    float step(bool trigger, const GateCounters& counters, const FilterEnvelopeTimes& times) {
-        if (trigger) startLevel = level;
-        const float t = counters.held;
-        const float u = static_cast<float>(counters.released);
-        const float decayPart = atLeast(
+    // The level at gate counters t and u (held and released).
+    template <class V>
+    V levelAt(V t, V u, const FilterEnvelopeTimes& times) const {
+        const V decayPart = atLeast(
             ((1.0f - startLevel) * times.attackLength - t) * times.inverseDecayLength + 1.0f, 0.0f);
-        const float attackPart = startLevel + t * times.inverseAttackLength;
-        level = flushToZero(
-            atLeast(std::min(decayPart, attackPart) * (1.0f - u * times.inverseDecayLength), 0.0f));
-        return level;
+        const V attackPart = t * times.inverseAttackLength + startLevel;
+        return flushToZero(
+            atLeast(atMost(decayPart, attackPart) * (1.0f - u * times.inverseDecayLength), 0.0f));
     }
 };
 
@@ -63,18 +74,27 @@ struct AmpEnvelope {
     float level = 0.0f;
     float startLevel = 0.0f;
 
-    float step(bool trigger, const GateCounters& counters, const AmpEnvelopeTimes& times) {
-        if (trigger) startLevel = level;
-        const float t = counters.held;
-        const float u = static_cast<float>(counters.released);
-        const float decayPart = atLeast(
-            1.0f - (t - (1.0f - startLevel) * times.attackLength) * times.decaySlope,
-            times.sustain);
-        const float attackPart = startLevel + t * times.inverseAttackLength;
-        level = flushToZero(atLeast(
-            std::min(decayPart, attackPart) * (1.0f - u * times.inverseReleaseLength), 0.0f));
-        return level;
+    template <class V>
+    V levelAt(V t, V u, const AmpEnvelopeTimes& times) const {
+        const V decayPart = atLeast(
+            1.0f - (t - (1.0f - startLevel) * times.attackLength) * times.decaySlope, times.sustain);
+        const V attackPart = t * times.inverseAttackLength + startLevel;
+        return flushToZero(atLeast(
+            atMost(decayPart, attackPart) * (1.0f - u * times.inverseReleaseLength), 0.0f));
     }
 };
+
+// frames samples of an envelope from their gate counters (held and released), a trigger
+// possible on the first: each sample's level into levels.
+template <class Envelope, class Times>
+void renderEnvelope(Envelope& envelope, bool trigger, const float* held, const float* released,
+                    const Times& times, float* levels, int frames) {
+    if (trigger) envelope.startLevel = envelope.level;
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        storeLanes(levels + i,
+                   envelope.levelAt(loadLanes<V>(held + i), loadLanes<V>(released + i), times));
+    });
+    envelope.level = levels[frames - 1];
+}
 
 }  // namespace korvane

@@ -2,51 +2,88 @@
 
 // The four-pole ladder lowpass: two second-order sections in series, each the bilinear
 // transform (prewarp g) of 1/(s^2 + P s + Q), together 1/((1 + s)^4 + (1.4141995 r)^4). Each
-// section runs as a normalized lattice, which stays well behaved while the cutoff moves every
-// sample. Both channels run in lanes 0 and 1 of a vector with the same coefficients.
+// section is a normalized lattice, which stays well behaved while the cutoff moves every
+// sample. The formulas are written once for any lane type; the voice runs them through a
+// FourStateMap (see four_state_filter.h), both channels with the same coefficients.
 
-#include "dsp/flush.h"
+#include "dsp/four_state_filter.h"
 #include "dsp/lanes.h"
 
 namespace korvane {
 
-// One section's coefficients, the same value in every lane.
+// One section's coefficients for one sample.
+template <class V>
 struct LadderSectionCoefficients {
-    Float4 c1, c2;  // lattice gains
-    Float4 k1, k2;  // reflection coefficients
-    Float4 outputGain, b1Gain, f0Gain;
+    V c1, c2;  // lattice gains
+    V k1, k2;  // reflection coefficients
+    V outputGain, b1Gain, f0Gain;
 };
 
+template <class V>
+LadderSectionCoefficients<V> ladderSectionCoefficients(V g, V p, V q) {
+    const V gg = g * g;
+    const V gp = g * p;
+    const V m = gg * q;
+    const V a0 = gp + 1.0f + m;
+    const V m1 = m + 1.0f;
+    // One division for both denominators a0 and M + 1, one for both lattice gains.
+    const V inverseBoth = 1.0f / (a0 * m1);
+    const V inverseA0 = m1 * inverseBoth;
+    const V inverseM1 = a0 * inverseBoth;
+    constexpr float kLimit = 0.9999999f;        // 1 - 2^-23
+    constexpr float kFloorGain = 0.00048828122f;  // just below 2^-11
+    LadderSectionCoefficients<V> c;
+    c.k2 = clampTo((1.0f - gp + m) * inverseA0, -kLimit, kLimit);
+    c.k1 = clampTo((m - 1.0f) * inverseM1, -kLimit, kLimit);
+    c.c2 = atLeast(squareRoot(atLeast(gp * m1, 0.0f)) * 2.0f * inverseA0, kFloorGain);
+    c.c1 = atLeast(squareRoot(atLeast(m, 0.0f)) * 2.0f * inverseM1, kFloorGain);
+    const V inverseGains = 1.0f / (c.c1 * c.c2);
+    c.outputGain = gg * inverseA0;
+    c.b1Gain = (gp + 2.0f) * 2.0f * inverseA0 * c.c1 * inverseGains;         // / (c2 a0)
+    c.f0Gain = (gp + 1.0f - m) * 4.0f * inverseM1 * inverseA0 * inverseGains;  // / ((M + 1) a0 c2 c1)
+    return c;
+}
+
+template <class V>
 struct LadderCoefficients {
-    LadderSectionCoefficients sections[2];
+    LadderSectionCoefficients<V> sections[2];
 };
 
-// For prewarp g = tan(pi fc / fs) and resonance r in [0, 0.98].
-LadderCoefficients ladderCoefficients(float g, float r);
+// For prewarp g = tan(pi fc / fs) and resonance r in [0, 0.98]: section 1 with P = 2 + E,
+// Q = 1 + E + F, section 2 with P = 2 - E, Q = 1 - E + F.
+template <class V>
+LadderCoefficients<V> ladderCoefficients(V g, V r) {
+    const V e = r * 1.99998f;
+    const V f = (r * 1.4141995f) * (r * 1.4141995f);
+    return {{ladderSectionCoefficients(g, e + 2.0f, e + 1.0f + f),
+             ladderSectionCoefficients(g, 2.0f - e, 1.0f - e + f)}};
+}
 
-struct LadderSection {
-    Float4 s1{};
-    Float4 s2{};
-
-    Float4 step(Float4 x, const LadderSectionCoefficients& c);
-};
-
-struct LadderFilter {
-    LadderSection sections[2];
-
-    Float4 step(Float4 x, const LadderCoefficients& c) {
-        return sections[1].step(sections[0].step(x, c.sections[0]), c.sections[1]);
+// One sample of both sections from the states (section 1's S1, S2, then section 2's) and the
+// input: the new states (not yet flushed) and the output of section 2.
+template <class V>
+FourStateResult<V> ladderFormulas(const V (&s)[4], V x, const LadderCoefficients<V>& c) {
+    FourStateResult<V> result;
+    V input = x;
+    for (int section = 0; section < 2; ++section) {
+        const LadderSectionCoefficients<V>& k = c.sections[section];
+        const V s1 = s[2 * section], s2 = s[2 * section + 1];
+        const V f1 = k.c2 * input - k.k2 * s2;
+        const V f0 = k.c1 * f1 - k.k1 * s1;
+        const V b1 = k.c1 * s1 + k.k1 * f1;
+        result.states[2 * section] = f0;
+        result.states[2 * section + 1] = b1;
+        input = k.outputGain * ((k.c2 * s2 + k.k2 * input) + b1 * k.b1Gain + f0 * k.f0Gain);
     }
-};
+    result.output = input;
+    return result;
+}
 
-inline Float4 LadderSection::step(Float4 x, const LadderSectionCoefficients& c) {
-    const Float4 f1 = c.c2 * x - c.k2 * s2;
-    const Float4 f0 = c.c1 * f1 - c.k1 * s1;
-    const Float4 b1 = c.c1 * s1 + c.k1 * f1;
-    const Float4 y = c.outputGain * ((c.c2 * s2 + c.k2 * x) + b1 * c.b1Gain + f0 * c.f0Gain);
-    s1 = flushToZero(f0);
-    s2 = flushToZero(b1);
-    return y;
+// The maps of four consecutive samples, one per lane of g and r.
+inline void ladderMaps(Float4 g, Float4 r, FourStateMap* maps) {
+    const LadderCoefficients<Float4> c = ladderCoefficients(g, r);
+    buildFourStateMaps([&](const Float4 (&s)[4], Float4 x) { return ladderFormulas(s, x, c); },
+                       maps);
 }
 
 }  // namespace korvane

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 #include "dsp/flush.h"
 
@@ -32,11 +34,147 @@ LfoTables makeLfoTables() {
     return tables;
 }
 
+
+constexpr int kRunFrames = 128;  // samples per run of the three passes
+
+// The constants of the phase step: the increments, and per lane what the step adds or takes
+// away, so that the once and the wrapping LFO share one branch-free step.
+struct PhaseStepping {
+    Float4 increment;
+    Float4 wrapStep;  // 1 where the phase wraps, 0 in once mode
+    Float4 limit;     // 1 in once mode (the phase stops there), +infinity otherwise
+    Int4 once;
+};
+
+// One sample of both phases: the new phase and held level from the previous ones. general
+// wraps any phase; otherwise every phase that wraps lies in [0, 2).
+template <bool general>
+void stepPhases(Float4& phase, Float4& held, const PhaseStepping& c, float randomLevel) {
+    const Float4 previous = phase;
+    const Float4 next = phase + c.increment;
+    Float4 wrapped;
+    if constexpr (general)
+        wrapped = select(c.once, next, next - floorOf(next));
+    else
+        wrapped = next - keepLanes(c.wrapStep, next >= 1.0f);
+    phase = flushToZero(atMost(wrapped, c.limit));
+    held = select(previous > phase, splat(flushToZero(randomLevel)), held);
+}
+
+template <LfoShape shape>
+void renderShape(const float* phases, const float* helds, const LfoTables& tables,
+                 float* values, int frames) {
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        const V phase = loadLanes<V>(phases + i);
+        V value;
+        if constexpr (shape == LfoShape::Sine || shape == LfoShape::Pump) {
+            const auto index =
+                truncToInt(clampTo(phase * float(kLfoTableSize), 0.0f, kLfoTableSize - 1.0f));
+            const auto& table = shape == LfoShape::Sine ? tables.sine : tables.pump;
+            if constexpr (std::is_same_v<V, float>)
+                value = table[index];
+            else
+                value = Float4{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
+        } else if constexpr (shape == LfoShape::Triangle) {
+            value = 1.0f - absolute(phase - 0.25f - floorOf(phase + 0.25f)) * 4.0f;
+        } else if constexpr (shape == LfoShape::SawDown) {
+            value = 1.0f - phase * 2.0f;
+        } else if constexpr (shape == LfoShape::SawUp) {
+            value = phase * 2.0f - 1.0f;
+        } else if constexpr (shape == LfoShape::Square) {
+            value = select(phase < 0.5f, allLanes<V>(1.0f), allLanes<V>(-1.0f));
+        } else {
+            value = loadLanes<V>(helds + i);
+        }
+        storeLanes(values + i, value);
+    });
+}
+
+void renderShape(LfoShape shape, const float* phases, const float* helds,
+                 const LfoTables& tables, float* values, int frames) {
+    switch (shape) {
+        case LfoShape::Sine: renderShape<LfoShape::Sine>(phases, helds, tables, values, frames); break;
+        case LfoShape::Triangle:
+            renderShape<LfoShape::Triangle>(phases, helds, tables, values, frames);
+            break;
+        case LfoShape::SawDown:
+            renderShape<LfoShape::SawDown>(phases, helds, tables, values, frames);
+            break;
+        case LfoShape::SawUp: renderShape<LfoShape::SawUp>(phases, helds, tables, values, frames); break;
+        case LfoShape::Square:
+            renderShape<LfoShape::Square>(phases, helds, tables, values, frames);
+            break;
+        case LfoShape::Random:
+            renderShape<LfoShape::Random>(phases, helds, tables, values, frames);
+            break;
+        case LfoShape::Pump: renderShape<LfoShape::Pump>(phases, helds, tables, values, frames); break;
+    }
+}
+
 }  // namespace
 
 const LfoTables& lfoTables() {
     static const LfoTables tables = makeLfoTables();
     return tables;
+}
+
+void LfoPair::render(bool trigger, const LfoSettings (&settings)[2], const float* randomLevels,
+                     const LfoTables& tables, float pole, float poleComplement, float* out1,
+                     float* out2, int frames) {
+    const auto once = [&](int l) { return settings[l].once; };
+    const float infinity = std::numeric_limits<float>::infinity();
+    const PhaseStepping stepping{
+        Float4{settings[0].increment, settings[1].increment, 0.0f, 0.0f},
+        Float4{once(0) ? 0.0f : 1.0f, once(1) ? 0.0f : 1.0f, 0.0f, 0.0f},
+        Float4{once(0) ? 1.0f : infinity, once(1) ? 1.0f : infinity, infinity, infinity},
+        Int4{once(0) ? -1 : 0, once(1) ? -1 : 0, 0, 0}};
+    // The usual case, an increment below a cycle per sample from a phase in [0, 1), wraps by
+    // subtracting 1; anything else takes the floor.
+    const Float4 increment = stepping.increment;
+    const bool smallSteps = increment[0] >= 0.0f && increment[0] < 1.0f &&
+                            increment[1] >= 0.0f && increment[1] < 1.0f;
+    for (int start = 0; start < frames; start += kRunFrames) {
+        const int count = std::min(kRunFrames, frames - start);
+        float phases[2][kRunFrames];
+        float helds[2][kRunFrames];
+        Float4 p = phase;
+        Float4 h = held;
+        int i = 0;
+        if (trigger && start == 0) {
+            p = flushToZero(Float4{settings[0].startPhase, settings[1].startPhase, 0.0f, 0.0f});
+            h = splat(flushToZero(randomLevels[0]));
+            phases[0][0] = p[0];
+            phases[1][0] = p[1];
+            helds[0][0] = h[0];
+            helds[1][0] = h[1];
+            i = 1;
+        }
+        const Int4 wrapsFromBelow2 = ((p >= 0.0f) & (p < 1.0f)) | stepping.once;
+        const bool fast = smallSteps && wrapsFromBelow2[0] && wrapsFromBelow2[1];
+        for (; i < count; ++i) {
+            if (fast)
+                stepPhases<false>(p, h, stepping, randomLevels[start + i]);
+            else
+                stepPhases<true>(p, h, stepping, randomLevels[start + i]);
+            phases[0][i] = p[0];
+            phases[1][i] = p[1];
+            helds[0][i] = h[0];
+            helds[1][i] = h[1];
+        }
+        phase = p;
+        held = h;
+
+        renderShape(settings[0].shape, phases[0], helds[0], tables, out1 + start, count);
+        renderShape(settings[1].shape, phases[1], helds[1], tables, out2 + start, count);
+
+        Float4 o = out;
+        for (int k = start; k < start + count; ++k) {
+            o = flushToZero(pole * o + poleComplement * Float4{out1[k], out2[k], 0.0f, 0.0f});
+            out1[k] = o[0];
+            out2[k] = o[1];
+        }
+        out = o;
+    }
 }
 
 }  // namespace korvane

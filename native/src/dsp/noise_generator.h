@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "dsp/lanes.h"
+
 namespace korvane {
 
 struct NoiseGenerator {
@@ -16,8 +18,11 @@ struct NoiseGenerator {
     }
 };
 
-// The generator's value as audio, in [-0.5, 0.5).
-inline float noiseAudio(std::int32_t value) { return static_cast<float>(value) * 2.3283064e-10f; }
+// The generator's value as audio, in [-0.5, 0.5), for one value or four.
+template <class I>
+auto noiseAudio(I value) {
+    return toFloat(value) * 2.3283064e-10f;
+}
 // The generator's value as a random LFO level, in [-1, 1).
 inline float noiseRandomLevel(std::int32_t value) {
     return static_cast<float>(value) * 4.6566129e-10f;

@@ -13,8 +13,53 @@
 
 namespace korvane {
 
+// An increment in the accumulator's integer units. Splitting it is the floating-point half of an
+// advance; oscillators at a fixed rate split their increment once instead of every sample.
+template <class Float, class Int>
+struct BasicPhaseStep {
+    Int whole{};     // 2^-30 cycles, -2^29 ... 2^29
+    Int fraction{};  // 2^-54 cycles, 0 ... 2^24 - 1
+
+    // increment in cycles per sample (any sign and size, but finite; whole cycles drop out).
+    static BasicPhaseStep split(Float increment) {
+        return splitRemainder(increment - roundHalfEven(increment));  // ties to even
+    }
+
+    // The same for an increment in [0, 0.5], where the nearest whole cycle is 0 (0.5 rounds to
+    // even): the common case of an oscillator below a quarter of the rate, without the rounding.
+    static BasicPhaseStep splitSmall(Float increment) {
+        return splitRemainder(increment);
+    }
+
+private:
+    // r in [-0.5, 0.5] cycles.
+    static BasicPhaseStep splitRemainder(Float r) {
+        const Float q = r * 1073741824.0f;  // 2^30
+        const Int whole = floorToInt(q);
+        return {whole, truncToInt((q - toFloat(whole)) * 16777216.0f)};  // 2^24
+    }
+};
+
+// What is known of a run of increments: Small when every one lies in [0, 0.5] (splitSmall
+// applies), Any otherwise.
+enum class IncrementRange { Any, Small };
+
+template <IncrementRange range, class Float>
+auto splitIncrement(Float increment) {
+    using Step = BasicPhaseStep<Float, IntLanes<Float>>;
+    if constexpr (range == IncrementRange::Small)
+        return Step::splitSmall(increment);
+    else
+        return Step::split(increment);
+}
+
+using PhaseStep = BasicPhaseStep<float, std::int32_t>;
+using PhaseStep4 = BasicPhaseStep<Float4, Int4>;
+
 template <class Float, class Int, class UInt>
 struct BasicPhaseAccumulator {
+    using Step = BasicPhaseStep<Float, Int>;
+
     UInt phase{};     // 30 bits, 2^-30 cycles
     Int fraction{};   // 24 bits, 2^-54 cycles
 
@@ -24,18 +69,15 @@ struct BasicPhaseAccumulator {
         fraction = Int{};
     }
 
-    // One sample at increment cycles per sample (any sign and size, but finite; whole cycles
-    // drop out).
-    void advance(Float increment) {
-        const Float r = increment - roundHalfEven(increment);  // ties to even; |r| <= 0.5
-        const Float q = r * 1073741824.0f;                      // 2^30
-        const Int whole = floorToInt(q);
-        const Int fractionStep = truncToInt((q - toFloat(whole)) * 16777216.0f);  // 2^24
-        const Int sum = fraction + fractionStep;
+    void advance(Step step) {
+        const Int sum = fraction + step.fraction;
         fraction = sum & 0xFFFFFF;
         const Int carry = sum >> 24;
-        phase = (phase + UInt(carry) + UInt(whole)) & 0x3FFFFFFFu;
+        phase = (phase + UInt(carry) + UInt(step.whole)) & 0x3FFFFFFFu;
     }
+
+    // One sample at increment cycles per sample.
+    void advance(Float increment) { advance(Step::split(increment)); }
 
     // The phase in cycles, in [0, 1), from its top 24 bits.
     Float output() const { return toFloat(Int(phase >> 6)) * 5.9604645e-8f; }  // 2^-24

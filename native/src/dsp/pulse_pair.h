@@ -18,53 +18,69 @@ inline constexpr int kPulseLineLength = 16384;  // samples; a power of two
 // The lowest oscillator frequency, Hz: its period fits the longest delay (8188 samples) at
 // the highest working rate, 192000 Hz.
 inline constexpr float kPulseFloorHz = 23.44895f;
+// The larger of the two frequency factors.
+inline constexpr float kPulseMaxFactor = 1.005f;
+
+// The two oscillators' delay lines, apart from the rest of their state so that a run of
+// samples can keep that in registers.
+struct PulseLines {
+    std::array<float, kPulseLineLength> a{};
+    std::array<float, kPulseLineLength> b{};
+};
 
 struct PulsePair {
     PhaseAccumulator4 phases;
     Float4 previousSquare{};
     SineRecursion widthSine;
-    int writeIndex = 0;
-    std::array<float, kPulseLineLength> lineA{};
-    std::array<float, kPulseLineLength> lineB{};
+    int writeIndex = 0;  // into both lines
 
-    // One sample at pitch Hz. first is true on the first sample after a state reset;
-    // widthSineCoefficient is 2 sin(0.7 pi / fs). Returns the pulses A and B in lanes 0 and 1,
-    // scaled to an amplitude of about 1.
+    // One sample at pitch Hz, writing into and reading from lines. first is true on the first
+    // sample after a state reset;
+    // widthSineCoefficient is 2 sin(0.7 pi / fs); range tells what is known of the increments.
+    // Returns the pulses A and B in lanes 0 and 1, scaled to an amplitude of about 1. Without
+    // audible the oscillators, delay lines and sweep run on but the delayed reads are skipped
+    // and the result is 0 (for a pulse level of 0).
+    template <IncrementRange range, bool audible>
     Float4 step(bool first, float pitch, float inverseRate, float rate,
-                float widthSineCoefficient);
+                float widthSineCoefficient, PulseLines& lines);
 };
 
-inline Float4 PulsePair::step(bool first, float pitch, float inverseRate, float rate,
-                       float widthSineCoefficient) {
+template <IncrementRange range, bool audible>
+Float4 PulsePair::step(bool first, float pitch, float inverseRate, float rate,
+                       float widthSineCoefficient, PulseLines& lines) {
     const Float4 frequency =
-        atLeast(Float4{0.995f, 1.005f, 0.995f, 1.005f} * pitch, splat(kPulseFloorHz));
+        atLeast(Float4{0.995f, 1.005f, 0.995f, 1.005f} * pitch, kPulseFloorHz);
+    const Float4 period = 1.0f / frequency;  // seconds
     if (first)
         phases.start(UInt4{});
     else
-        phases.advance(frequency * inverseRate);
+        phases.advance(splitIncrement<range>(frequency * inverseRate));
     const Float4 ramp = toFloat(Int4(phases.phase >> 6)) * 1.1920929e-7f - 1.0f;  // 2^-23
     const Float4 square = ramp * ramp;
     const Float4 marker = splat(first ? 0.0f : 1.0f);
-    const Float4 parabolaStep = (square - previousSquare) * marker / frequency;
+    const Float4 parabolaStep = (square - previousSquare) * marker * period;
     previousSquare = square;
-    lineA[writeIndex] = parabolaStep[0];
-    lineB[writeIndex] = parabolaStep[1];
+    lines.a[writeIndex] = parabolaStep[0];
+    lines.b[writeIndex] = parabolaStep[1];
 
     const float sweep = 0.4f * widthSine.step(widthSineCoefficient, first ? 1.0f : 0.0f);
-    const Float4 delay = clampTo(Float4{0.5f - sweep, 0.5f + sweep, 0.0f, 0.0f} / frequency * rate,
-                                 Float4{}, splat(8191.0f));
-    const Int4 whole = truncToInt(delay);
-    const Float4 fraction = delay - toFloat(whole);
-    const auto delayed = [&](const std::array<float, kPulseLineLength>& line, int lane) {
-        const int read = writeIndex - whole[lane];
-        return (1.0f - fraction[lane]) * line[read & (kPulseLineLength - 1)] +
-               fraction[lane] * line[(read - 1) & (kPulseLineLength - 1)];
-    };
-    const Float4 pulses =
-        parabolaStep - Float4{delayed(lineA, 0), delayed(lineB, 1), 0.0f, 0.0f};
+    Float4 pulses{};
+    if constexpr (audible) {
+        const Float4 delay =
+            clampTo(Float4{0.5f - sweep, 0.5f + sweep, 0.0f, 0.0f} * period * rate, 0.0f, 8191.0f);
+        const Int4 whole = truncToInt(delay);
+        const Float4 fraction = delay - toFloat(whole);
+        const auto delayed = [&](const std::array<float, kPulseLineLength>& line, int lane) {
+            const int read = writeIndex - whole[lane];
+            return (1.0f - fraction[lane]) * line[read & (kPulseLineLength - 1)] +
+                   fraction[lane] * line[(read - 1) & (kPulseLineLength - 1)];
+        };
+        // fs/4 turns the differentiated parabola into a saw of amplitude about 1.
+        pulses = rate * 0.25f *
+                 (parabolaStep - Float4{delayed(lines.a, 0), delayed(lines.b, 1), 0.0f, 0.0f});
+    }
     writeIndex = (writeIndex + 1) & (kPulseLineLength - 1);
-    // fs/4 turns the differentiated parabola into a saw of amplitude about 1.
-    return rate * 0.25f * pulses;
+    return pulses;
 }
 
 }  // namespace korvane

@@ -17,7 +17,8 @@ inline const Float4 kSupersawSpread[2] = {{-0.11002313f, -0.06288439f, -0.019523
 // that the saws never start in step.
 inline const UInt4 kSupersawStartPhase[2] = {{0u, 150323855u, 1042603311u, 229780750u},
                                              {1071594340u, 741955600u, 680752316u, 0u}};
-
+// The largest factor, 1 + 0.10745242 at full detune.
+inline constexpr float kSupersawMaxFactor = 1.10745242f;
 
 // Per-saw channel gains for a stereo width in [0, 1].
 struct SupersawGains {
@@ -32,29 +33,37 @@ struct Supersaw {
     Float4 previousPhase[2]{};  // output phase of the previous sample, cycles
 
     // One sample at pitch Hz (any sign) with detune in [0, 1]; first is true on the first
-    // sample after a state reset, when the saws take their start phases. Returns the sums of
-    // the weighted saws, left in lane 0 and right in lane 1.
+    // sample after a state reset, when the saws take their start phases. range tells what is
+    // known of the saws' increments. Returns the sums of the weighted saws, left in lanes 0
+    // and 2, right in lanes 1 and 3.
+    template <IncrementRange range>
     Float4 step(bool first, float pitch, float inverseRate, float detune,
                 const SupersawGains& gains);
 };
 
-inline Float4 Supersaw::step(bool first, float pitch, float inverseRate, float detune,
+template <IncrementRange range>
+Float4 Supersaw::step(bool first, float pitch, float inverseRate, float detune,
                       const SupersawGains& gains) {
     Float4 left{};
     Float4 right{};
     for (int half = 0; half < 2; ++half) {
-        const Float4 increment = absolute((1.0f + kSupersawSpread[half] * detune) * pitch) * inverseRate;
+        const Float4 increment =
+            absolute((1.0f + kSupersawSpread[half] * detune) * pitch) * inverseRate;
         PhaseAccumulator4& accumulator = phases[half];
         if (first)
             accumulator.start(kSupersawStartPhase[half]);
         else
-            accumulator.advance(increment);
+            accumulator.advance(splitIncrement<range>(increment));
         const Float4 phase = accumulator.output();
-        // Where the phase wrapped during this sample, average the ideal saw over the sample
-        // interval instead of jumping; the -increment removes the offset that leaves.
-        const Float4 wrappedPhase =
-            1.0f + phase * (1.0f - 1.0f / atLeast(increment, splat(1.1920929e-7f)));
-        const Float4 smoothed = select(previousPhase[half] > phase, wrappedPhase, phase);
+        // Where the phase wrapped during this sample (a few samples in a hundred), average the
+        // ideal saw over the sample interval instead of jumping; the -increment removes the
+        // offset that leaves.
+        const Int4 wrapped = previousPhase[half] > phase;
+        Float4 smoothed = phase;
+        if (anyLane(wrapped))
+            smoothed = select(wrapped,
+                              1.0f + phase * (1.0f - 1.0f / atLeast(increment, 1.1920929e-7f)),
+                              phase);
         const Float4 saw = 2.0f * smoothed - 1.0f - increment;
         previousPhase[half] = phase;
         left += saw * gains.left[half];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "dsp/fast_math.h"
 #include "dsp/flush.h"
@@ -98,6 +99,27 @@ constexpr float kPitchModulationLimit = 8.0f;
 // sine recursion's coefficient below 2, where it would stop oscillating and grow.
 constexpr float kAngleLimit = 1.5676547f;
 constexpr float kMiddleCInverse = 0.0038221916f;  // 1 / 261.63 Hz
+constexpr float kSmallestNormal = std::numeric_limits<float>::min();
+
+// The largest |pitch| in Hz for which every oscillator's increment lies in [0, 0.5] cycles per
+// sample (the pulses' floor frequency is below fs/2 at every working rate), with a margin for
+// rounding.
+float smallIncrementPitchLimit(float rate) { return 0.499f * rate / kSupersawMaxFactor; }
+
+// (glide / middle C)^keyTrack. The fast power covers positive normal notes; a note at or near
+// 0 Hz (a voice gliding up from silence) or below takes the library's, whatever it gives.
+template <class V>
+V keyTrackFactor(V glide, float keyTrack) {
+    const V note = glide * kMiddleCInverse;
+    V factor = fastPow(atLeast(note, kSmallestNormal), allLanes<V>(keyTrack));
+    if constexpr (std::is_same_v<V, float>) {
+        if (!(note >= kSmallestNormal)) factor = std::pow(note, keyTrack);
+    } else if (anyLane(!(note >= kSmallestNormal))) {
+        for (int lane = 0; lane < 4; ++lane)
+            if (!(note[lane] >= kSmallestNormal)) factor[lane] = std::pow(note[lane], keyTrack);
+    }
+    return factor;
+}
 
 }  // namespace
 
@@ -106,19 +128,58 @@ struct Voice::BlockControls {
     float gate;
     float glidePole, glideWeight;
     LfoSettings lfo[kVoiceLfoCount];
-    // Depths per LFO, grouped into lanes: {pitch, cutoff, resonance, volume}, the sources
-    // {detune, width, supersaw, pulse} and {sub, noise, sample, hoover}, and pan.
-    Float4 controlDepth[kVoiceLfoCount];
-    Float4 sourceDepth[kVoiceLfoCount];
-    Float4 moreSourceDepth[kVoiceLfoCount];
-    float panDepth[kVoiceLfoCount];
-    Float4 sourceBase, moreSourceBase;  // the controls the source targets move
-    bool pitchModulated, cutoffModulated;
+    float depth[kVoiceLfoCount][kModTargetCount];
+    // Base values of the targets the LFOs move, indexed by target (pitch, cutoff, resonance,
+    // volume and pan have none).
+    float base[kModTargetCount];
+    bool pitchModulated, cutoffModulated, pulsesAudible;
     float volumeDepthSum;  // |d1| + |d2| of the volume target
     bool acid;
-    float cutoff, keyTrack, envAmount, resonance, gain;
+    float cutoff, keyTrack, envAmount, resonance, gain, gainStep;
     FilterEnvelopeTimes filterTimes;
     AmpEnvelopeTimes ampTimes;
+
+    float depthOf(int lfo, ModTarget target) const {
+        return depth[lfo][static_cast<int>(target)];
+    }
+    float baseOf(ModTarget target) const { return base[static_cast<int>(target)]; }
+    bool modulated(ModTarget target) const {
+        return depthOf(0, target) != 0.0f || depthOf(1, target) != 0.0f;
+    }
+};
+
+// Everything a chunk computes before its oscillators and filter, one value per frame.
+struct Voice::ChunkSignals {
+    float glide[kChunk];  // Hz
+    std::int32_t noise[kChunk];
+    float randomLevel[kChunk];  // the noise as the LFOs' random level
+    float lfo1[kChunk];
+    float lfo2[kChunk];
+    float held[kChunk];  // gate counters, samples
+    float released[kChunk];
+    float filterLevel[kChunk];
+    float ampLevel[kChunk];
+    float ampBefore;  // the amplitude envelope's level before the chunk
+    float hooverLevel[kChunk];
+    // Modulated controls.
+    float detune[kChunk];
+    float width[kChunk];
+    float supersawLevel[kChunk];
+    float pulseLevel[kChunk];
+    float subLevel[kChunk];
+    float pitch[kChunk];  // Hz
+    float subCoefficient[kChunk];
+    float noiseAndSample[kChunk];  // the noise and sample-layer contributions
+    // Filter controls, padded to whole groups of four frames for the map builders.
+    float cutoff[kChunk + 3];  // Hz
+    float resonance[kChunk + 3];
+    float prewarp[kChunk + 3];     // tan(pi fc / fs)
+    float normalized[kChunk + 3];  // the acid filter's normalized cutoff
+    float volume[kChunk];
+    float panLeft[kChunk];
+    float panRight[kChunk];
+    float level[kChunk];  // 0.35 x amplitude envelope x smoothed velocity, set with the sources
+    Float4 mix[kChunk];   // the filter inputs, left in lane 0, right in lane 1
 };
 
 Voice::Voice() : tables_(&lfoTables()) { initializeInstance(48000); }
@@ -138,15 +199,12 @@ void Voice::clearState() {
     previousGate_ = 0.0f;
     glide_ = 0.0f;
     noise_ = {};
-    for (Lfo& lfo : lfos_) lfo = {};
+    lfos_ = {};
     hoover_ = {};
     supersaw_ = {};
-    pulses_.phases = {};
-    pulses_.previousSquare = Float4{};
-    pulses_.widthSine = {};
-    pulses_.writeIndex = 0;
-    pulses_.lineA.fill(0.0f);
-    pulses_.lineB.fill(0.0f);
+    pulses_ = {};
+    pulseLines_.a.fill(0.0f);
+    pulseLines_.b.fill(0.0f);
     subSine_ = {};
     counters_ = {};
     filterEnvelope_ = {};
@@ -156,8 +214,8 @@ void Voice::clearState() {
     acid_ = {};
     // Not-a-number never equals a new input, so every cache is filled on first use.
     const float unset = std::numeric_limits<float>::quiet_NaN();
-    gainsWidth_ = subPitch_ = keyGlide_ = keyTrack_ = ladderCutoff_ = ladderResonance_ =
-        acidCutoff_ = acidResonance_ = unset;
+    gainsWidth_ = unset;
+    ladderMap_.cutoff = ladderMap_.resonance = acidMap_.cutoff = acidMap_.resonance = unset;
 }
 
 void Voice::initialize(int sampleRate) {
@@ -190,7 +248,7 @@ void Voice::declareControls(UI& ui) {
 Voice::BlockControls Voice::readControls() const {
     const auto zone = [&](int index) { return limitZone(zones_[index]); };
     const float fs = rate_.rate;
-    BlockControls c;
+    BlockControls c{};
     c.gate = zone(kGate);
 
     const float glide = zone(kGlide);
@@ -205,23 +263,27 @@ Voice::BlockControls Voice::readControls() const {
         c.lfo[l].once = zone(lfoZones[l][1]) > 0.0f;
         c.lfo[l].startPhase = zone(lfoZones[l][2]);
         c.lfo[l].shape = lfoShapeFromControl(zone(lfoZones[l][3]));
-        const auto depth = [&](ModTarget target) { return zone(depthZone(l, target)); };
-        c.controlDepth[l] = Float4{depth(ModTarget::Pitch), depth(ModTarget::Cutoff),
-                                   depth(ModTarget::Resonance), depth(ModTarget::Volume)};
-        c.sourceDepth[l] = Float4{depth(ModTarget::Detune), depth(ModTarget::Width),
-                                  depth(ModTarget::Supersaw), depth(ModTarget::Pulse)};
-        c.moreSourceDepth[l] = Float4{depth(ModTarget::Sub), depth(ModTarget::Noise),
-                                      depth(ModTarget::Sample), depth(ModTarget::Hoover)};
-        c.panDepth[l] = depth(ModTarget::Pan);
+        for (int t = 0; t < kModTargetCount; ++t)
+            c.depth[l][t] = zone(depthZone(l, static_cast<ModTarget>(t)));
     }
-    c.sourceBase = Float4{zone(kDetune), zone(kWidth), zone(kSupersaw), zone(kPwm)};
-    c.moreSourceBase = Float4{zone(kSub), zone(kNoise), zone(kSampleLevel), zone(kHoover)};
-    const auto modulated = [&](int lane) {
-        return c.controlDepth[0][lane] != 0.0f || c.controlDepth[1][lane] != 0.0f;
+    const auto setBase = [&](ModTarget target, int control) {
+        c.base[static_cast<int>(target)] = zone(control);
     };
-    c.pitchModulated = modulated(0);
-    c.cutoffModulated = modulated(1);
-    c.volumeDepthSum = std::fabs(c.controlDepth[0][3]) + std::fabs(c.controlDepth[1][3]);
+    setBase(ModTarget::Detune, kDetune);
+    setBase(ModTarget::Width, kWidth);
+    setBase(ModTarget::Supersaw, kSupersaw);
+    setBase(ModTarget::Pulse, kPwm);
+    setBase(ModTarget::Sub, kSub);
+    setBase(ModTarget::Noise, kNoise);
+    setBase(ModTarget::Sample, kSampleLevel);
+    setBase(ModTarget::Hoover, kHoover);
+    c.pitchModulated = c.modulated(ModTarget::Pitch);
+    c.cutoffModulated = c.modulated(ModTarget::Cutoff);
+    // A pulse level that is 0 throughout (a base of 0 or below, no depth) leaves the pulses
+    // out of the mix; they run on for when it rises.
+    c.pulsesAudible = c.baseOf(ModTarget::Pulse) > 0.0f || c.modulated(ModTarget::Pulse);
+    c.volumeDepthSum = std::fabs(c.depthOf(0, ModTarget::Volume)) +
+                       std::fabs(c.depthOf(1, ModTarget::Volume));
 
     c.acid = !(std::fabs(zone(kAcidFilter)) < 1.0f);  // a whole part other than 0
     c.cutoff = zone(kCutoff);
@@ -229,6 +291,7 @@ Voice::BlockControls Voice::readControls() const {
     c.envAmount = zone(kEnvAmount);
     c.resonance = zone(kResonance);
     c.gain = zone(kGain);
+    c.gainStep = c.gain * rate_.velocityPoleComplement;
 
     c.filterTimes.attackLength = rate_.filterAttackLength;
     c.filterTimes.inverseAttackLength = rate_.inverseFilterAttackLength;
@@ -253,168 +316,248 @@ void Voice::process(int count, const float* const* inputs, float* const* outputs
     }
 }
 
-// The per-sample steps run as a series of passes over the chunk, each pass one step for every
-// sample, so that each unit keeps its state in registers. Every pass uses only what earlier
-// passes computed for the same sample, so the arithmetic is that of one sample after another.
+// The per-sample steps run as a series of passes over the chunk, each pass one part of the
+// steps for every sample. Every pass uses only what earlier passes computed for the same or
+// earlier samples, so the arithmetic is that of one sample after another. The passes are split
+// by what waits for the previous sample: the recursions (glide, noise, LFOs, oscillators,
+// filter states) run sample by sample, everything else four samples at a time.
 void Voice::renderChunk(const BlockControls& c, int frames, const float* sampleLayer,
                         float* left, float* right) {
+    ChunkSignals s;
+    renderControlSignals(c, frames, sampleLayer, s);
+
+    float largestPitch = 0.0f;
+    for (int i = 0; i < frames; ++i) largestPitch = atLeast(absolute(s.pitch[i]), largestPitch);
+    const bool small = largestPitch <= smallIncrementPitchLimit(rate_.rate);
+    if (small && c.pulsesAudible)
+        renderSources<IncrementRange::Small, true>(c, frames, s);
+    else if (small)
+        renderSources<IncrementRange::Small, false>(c, frames, s);
+    else if (c.pulsesAudible)
+        renderSources<IncrementRange::Any, true>(c, frames, s);
+    else
+        renderSources<IncrementRange::Any, false>(c, frames, s);
+
+    // Both filters use g = tan(pi fc / fs): the acid filter's corner fa is fc/2 and its angle
+    // fa 2 pi / fs the same pi fc / fs.
+    if (c.acid) {
+        renderFilter(
+            acid_, acidMap_,
+            [&](int i, FourStateMap* maps) {
+                acidMaps(loadLanes<Float4>(s.prewarp + i), loadLanes<Float4>(s.resonance + i),
+                         loadLanes<Float4>(s.normalized + i), maps);
+            },
+            [](Float4 mix) { return acidDrive(mix); }, frames, s, left, right);
+    } else {
+        renderFilter(
+            ladder_, ladderMap_,
+            [&](int i, FourStateMap* maps) {
+                ladderMaps(loadLanes<Float4>(s.prewarp + i), loadLanes<Float4>(s.resonance + i),
+                           maps);
+            },
+            [](Float4 mix) { return mix; }, frames, s, left, right);
+    }
+}
+
+// Glide, noise, LFOs, gate counters and envelopes, then every modulated control, the pitch and
+// the filter's cutoff and resonance.
+void Voice::renderControlSignals(const BlockControls& c, int frames, const float* sampleLayer,
+                                 ChunkSignals& s) {
     // The gate zone is constant through a call, so the gate can only rise, and a trigger
     // happen, on the first sample.
     const float gateBefore = previousGate_;
     const bool trigger = !(gateBefore > 0.0f) && c.gate > 0.0f;
     const bool gateRose = c.gate > gateBefore;
     previousGate_ = c.gate;
-    const bool first = !started_;
-    started_ = true;
 
-    float glide[kChunk];
-    std::int32_t noise[kChunk];
-    float lfo1[kChunk];
-    float lfo2[kChunk];
-    // Modulated values: the raw modulations {pitch, cutoff, resonance, volume}, the source
-    // levels {detune, width, supersaw, pulse} and {sub, noise, sample, hoover} limited to
-    // [0, 1], and the pan in [-1, 1].
-    Float4 controls[kChunk];
-    Float4 sources[kChunk];
-    Float4 moreSources[kChunk];
-    float pan[kChunk];
-    float pitch[kChunk];
-    Float4 mix[kChunk];  // left in lane 0, right in lane 1
-    float filterLevel[kChunk];
-    float gainLevel[kChunk];  // 0.35 x amplitude envelope x smoothed velocity
+    float glide = glide_;
+    NoiseGenerator noise = noise_;
+    for (int i = 0; i < frames; ++i) {
+        glide = flushToZero(c.glidePole * glide + c.glideWeight);
+        s.glide[i] = glide;
+        s.noise[i] = noise.step();
+        s.randomLevel[i] = noiseRandomLevel(s.noise[i]);
+    }
+    glide_ = glide;
+    noise_ = noise;
+    lfos_.render(trigger, c.lfo, s.randomLevel, *tables_, rate_.lfoPole, rate_.lfoPoleComplement,
+                 s.lfo1, s.lfo2, frames);
+    counters_.render(c.gate, gateBefore, s.held, s.released, frames);
+    renderEnvelope(filterEnvelope_, trigger, s.held, s.released, c.filterTimes, s.filterLevel,
+                   frames);
+    s.ampBefore = ampEnvelope_.level;
+    renderEnvelope(ampEnvelope_, trigger, s.held, s.released, c.ampTimes, s.ampLevel, frames);
+    hoover_.render(gateRose, rate_.hooverAttackLength, rate_.inverseHooverAttackLength,
+                   rate_.hooverDecayPerSample, s.hooverLevel, frames);
 
-    // Glide, noise, LFOs (both use the same random level of a sample), modulation, hoover and
-    // pitch.
-    for (int i = 0; i < frames; ++i) {
-        glide_ = flushToZero(c.glidePole * glide_ + c.glideWeight);
-        glide[i] = glide_;
-        noise[i] = noise_.step();
-    }
-    lfos_[0].render(trigger, c.lfo[0], noise, *tables_, rate_.lfoPole, rate_.lfoPoleComplement,
-                    lfo1, frames);
-    lfos_[1].render(trigger, c.lfo[1], noise, *tables_, rate_.lfoPole, rate_.lfoPoleComplement,
-                    lfo2, frames);
-    const Float4 zero{};
-    const Float4 one = splat(1.0f);
-    for (int i = 0; i < frames; ++i) {
-        controls[i] = lfo1[i] * c.controlDepth[0] + lfo2[i] * c.controlDepth[1];
-        sources[i] = clampTo(c.sourceBase + (lfo1[i] * c.sourceDepth[0] + lfo2[i] * c.sourceDepth[1]),
-                             zero, one);
-        moreSources[i] = clampTo(
-            c.moreSourceBase + (lfo1[i] * c.moreSourceDepth[0] + lfo2[i] * c.moreSourceDepth[1]),
-            zero, one);
-        pan[i] = clampTo(lfo1[i] * c.panDepth[0] + lfo2[i] * c.panDepth[1], -1.0f, 1.0f);
-    }
-    for (int i = 0; i < frames; ++i) {
-        const float hooverLevel =
-            hoover_.step(gateRose && i == 0, rate_.hooverAttackLength,
-                         rate_.inverseHooverAttackLength, rate_.hooverDecayPerSample);
-        const float pitchFactor =
-            c.pitchModulated ? fastExp2(clampTo(controls[i][0], -kPitchModulationLimit,
-                                                kPitchModulationLimit))
-                             : 1.0f;
-        pitch[i] = pitchFactor * (1.0f - 0.25f * hooverLevel * moreSources[i][3]) * glide[i];
-    }
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        const V lfo1 = loadLanes<V>(s.lfo1 + i);
+        const V lfo2 = loadLanes<V>(s.lfo2 + i);
+        const auto modulation = [&](ModTarget target) {
+            return lfo1 * c.depthOf(0, target) + lfo2 * c.depthOf(1, target);
+        };
+        const auto modulatedLevel = [&](ModTarget target) {
+            return clampTo(c.baseOf(target) + modulation(target), 0.0f, 1.0f);
+        };
+        storeLanes(s.detune + i, modulatedLevel(ModTarget::Detune));
+        storeLanes(s.width + i, modulatedLevel(ModTarget::Width));
+        storeLanes(s.supersawLevel + i, modulatedLevel(ModTarget::Supersaw));
+        storeLanes(s.pulseLevel + i, modulatedLevel(ModTarget::Pulse));
+        storeLanes(s.subLevel + i, modulatedLevel(ModTarget::Sub));
+        storeLanes(s.noiseAndSample + i,
+                   modulatedLevel(ModTarget::Noise) *
+                           noiseAudio(loadLanes<IntLanes<V>>(s.noise + i)) +
+                       modulatedLevel(ModTarget::Sample) * loadLanes<V>(sampleLayer + i));
 
-    // Supersaw.
-    for (int i = 0; i < frames; ++i) {
-        const float width = sources[i][1];
-        if (width != gainsWidth_) {
-            supersawGains_ = supersawGains(width);
-            gainsWidth_ = width;
-        }
-        mix[i] = 0.25f * sources[i][2] *
-                 supersaw_.step(first && i == 0, pitch[i], rate_.inverseRate, sources[i][0],
-                                supersawGains_);
-    }
+        // Pitch: the LFOs' exponent, the hoover dip and the glided note.
+        const V glide = loadLanes<V>(s.glide + i);
+        V pitchFactor = allLanes<V>(1.0f);
+        if (c.pitchModulated)
+            pitchFactor = fastExp2(
+                clampTo(modulation(ModTarget::Pitch), -kPitchModulationLimit, kPitchModulationLimit));
+        const V pitch = pitchFactor *
+                        (1.0f - loadLanes<V>(s.hooverLevel + i) * 0.25f *
+                                    modulatedLevel(ModTarget::Hoover)) *
+                        glide;
+        storeLanes(s.pitch + i, pitch);
+        // The sub runs at half the pitch.
+        storeLanes(s.subCoefficient + i,
+                   fastSinHalfTurn(clampTo(pitch * rate_.subScale, -kAngleLimit, kAngleLimit)) *
+                       2.0f);
 
-    // Pulse pair: width 0 keeps A on the left and B on the right, width 1 sends their average
-    // to both.
-    for (int i = 0; i < frames; ++i) {
-        const Float4 pulses = pulses_.step(first && i == 0, pitch[i], rate_.inverseRate,
-                                           rate_.rate, rate_.widthSineCoefficient);
-        const float halfWidth = 0.5f * sources[i][1];
-        mix[i] += sources[i][3] * (Float4{1.0f - halfWidth, 1.0f - halfWidth, 0.0f, 0.0f} * pulses +
-                           halfWidth * __builtin_shuffle(pulses, Int4{1, 0, 3, 2}));
-    }
-
-    // Sub (a sine at half the pitch), noise and the sample layer, the same in both channels.
-    for (int i = 0; i < frames; ++i) {
-        if (pitch[i] != subPitch_) {
-            subPitch_ = pitch[i];
-            subCoefficient_ =
-                2.0f * fastSinHalfTurn(clampTo(pitch[i] * rate_.subScale, -kAngleLimit, kAngleLimit));
-        }
-        const float sub = subSine_.step(subCoefficient_, first && i == 0 ? 1.0f : 0.0f);
-        mix[i] += moreSources[i][0] * sub + moreSources[i][1] * noiseAudio(noise[i]) +
-                  moreSources[i][2] * sampleLayer[i];
-    }
-
-    // Envelopes and velocity.
-    for (int i = 0; i < frames; ++i) {
-        const bool triggerHere = trigger && i == 0;
-        counters_.step(c.gate, i == 0 ? gateBefore : c.gate);
-        filterLevel[i] = filterEnvelope_.step(triggerHere, counters_, c.filterTimes);
-        const float previousAmp = ampEnvelope_.level;
-        const float amp = ampEnvelope_.step(triggerHere, counters_, c.ampTimes);
-        velocity_ = previousAmp > 0.0f
-                        ? flushToZero(velocity_ * rate_.velocityPole +
-                                      c.gain * rate_.velocityPoleComplement)
-                        : flushToZero(c.gain);
-        gainLevel[i] = 0.35f * amp * velocity_;
-    }
-
-    // Cutoff, resonance, filter, volume, pan and output.
-    for (int i = 0; i < frames; ++i) {
-        if (glide[i] != keyGlide_ || c.keyTrack != keyTrack_) {
-            keyGlide_ = glide[i];
-            keyTrack_ = c.keyTrack;
-            const float note = glide[i] * kMiddleCInverse;
-            keyFactor_ = c.keyTrack == 0.0f ? 1.0f
-                         : note >= std::numeric_limits<float>::min()
-                             ? fastPow(note, c.keyTrack)
-                             : std::pow(note, c.keyTrack);
-        }
-        const float keyFactor = keyFactor_;
-        const float cutoffFactor =
-            c.cutoffModulated ? fastExp2(5.0f * controls[i][1])
-                              : 1.0f;
-        const float cutoff = clampTo(
-            c.cutoff * keyFactor * cutoffFactor * (1.0f + 8.0f * c.envAmount * filterLevel[i]),
+        // Cutoff and resonance. The prewarp angle is limited below a quarter turn, which only
+        // ever acts at working rates below 32 kHz.
+        const V keyFactor =
+            c.keyTrack == 0.0f ? allLanes<V>(1.0f) : keyTrackFactor(glide, c.keyTrack);
+        V cutoffFactor = allLanes<V>(1.0f);
+        if (c.cutoffModulated) cutoffFactor = fastExp2(modulation(ModTarget::Cutoff) * 5.0f);
+        const V cutoff = clampTo(
+            c.cutoff * keyFactor * cutoffFactor *
+                (loadLanes<V>(s.filterLevel + i) * (8.0f * c.envAmount) + 1.0f),
             30.0f, 16000.0f);
-        const float resonance = clampTo(c.resonance + 0.98f * controls[i][2], 0.0f, 0.98f);
-
-        // Both filters use g = tan(pi fc / fs): the acid filter's corner fa is fc/2 and its
-        // angle fa 2 pi / fs the same pi fc / fs. The angle is limited below a quarter turn,
-        // which only ever acts at working rates below 32 kHz.
-        Float4 filtered;
-        if (c.acid) {
-            if (cutoff != acidCutoff_ || resonance != acidResonance_) {
-                acidCutoff_ = cutoff;
-                acidResonance_ = resonance;
-                const float g =
-                    fastTanQuarterTurn(std::min(cutoff * rate_.piOverRate, kAngleLimit));
-                const float normalized = clampTo(fastLog10(0.05f * cutoff) / 3.0f, 0.0f, 0.97f);
-                computeAcidCoefficients(acidCoefficients_, g, resonance, normalized);
-            }
-            filtered = acid_.step(mix[i], acidCoefficients_);
-        } else {
-            if (cutoff != ladderCutoff_ || resonance != ladderResonance_) {
-                ladderCutoff_ = cutoff;
-                ladderResonance_ = resonance;
-                const float g =
-                    fastTanQuarterTurn(std::min(cutoff * rate_.piOverRate, kAngleLimit));
-                ladderCoefficients_ = ladderCoefficients(g, resonance);
-            }
-            filtered = ladder_.step(mix[i], ladderCoefficients_);
-        }
+        storeLanes(s.cutoff + i, cutoff);
+        storeLanes(s.resonance + i,
+                   clampTo(modulation(ModTarget::Resonance) * 0.98f + c.resonance, 0.0f, 0.98f));
+        storeLanes(s.prewarp + i,
+                   fastTanQuarterTurn(atMost(cutoff * rate_.piOverRate, kAngleLimit)));
+        if (c.acid)
+            storeLanes(s.normalized + i,
+                       clampTo(fastLog10(cutoff * 0.05f) / 3.0f, 0.0f, 0.97f));
 
         // Volume only ever lowers the level; pan attenuates one side.
-        const float volume = atLeast(1.0f - (c.volumeDepthSum - controls[i][3]) / 2.0f, 0.0f);
-        const float level = gainLevel[i] * volume;
-        left[i] = filtered[0] * level * std::min(1.0f - pan[i], 1.0f);
-        right[i] = filtered[1] * level * std::min(1.0f + pan[i], 1.0f);
+        storeLanes(s.volume + i,
+                   atLeast(1.0f - (c.volumeDepthSum - modulation(ModTarget::Volume)) * 0.5f, 0.0f));
+        const V pan = clampTo(modulation(ModTarget::Pan), -1.0f, 1.0f);
+        storeLanes(s.panLeft + i, atMost(1.0f - pan, 1.0f));
+        storeLanes(s.panRight + i, atMost(1.0f + pan, 1.0f));
+    });
+    // The map builders read whole groups of four frames: repeat the last frame's controls.
+    for (int i = frames; i % 4 != 0; ++i) {
+        s.cutoff[i] = s.cutoff[frames - 1];
+        s.resonance[i] = s.resonance[frames - 1];
+        s.prewarp[i] = s.prewarp[frames - 1];
+        if (c.acid) s.normalized[i] = s.normalized[frames - 1];
     }
+}
+
+// The oscillators, sub, noise and sample layer into the two mixes, and the smoothed velocity.
+template <IncrementRange range, bool pulsesAudible>
+void Voice::renderSources(const BlockControls& c, int frames, ChunkSignals& s) {
+    const bool first = !started_;
+    started_ = true;
+    // The units' state in locals, so that it stays in registers through the run.
+    auto supersaw = supersaw_;
+    float gainsWidth = gainsWidth_;
+    SupersawGains gains = supersawGains_;
+    PulsePair pulsePair = pulses_;
+    SineRecursion subSine = subSine_;
+    float velocity = velocity_;
+    float previousAmp = s.ampBefore;
+    for (int i = 0; i < frames; ++i) {
+        const bool firstHere = first && i == 0;
+        const float width = s.width[i];
+        if (width != gainsWidth) {
+            gains = supersawGains(width);
+            gainsWidth = width;
+        }
+        Float4 mix = 0.25f * s.supersawLevel[i] *
+                     supersaw.step<range>(firstHere, s.pitch[i], rate_.inverseRate, s.detune[i],
+                                          gains);
+
+        // Pulse pair: width 0 keeps A on the left and B on the right, width 1 sends their
+        // average to both.
+        const Float4 pulses = pulsePair.step<range, pulsesAudible>(
+            firstHere, s.pitch[i], rate_.inverseRate, rate_.rate, rate_.widthSineCoefficient,
+            pulseLines_);
+        if constexpr (pulsesAudible) {
+            const float halfWidth = 0.5f * width;
+            mix += s.pulseLevel[i] *
+                   (Float4{1.0f - halfWidth, 1.0f - halfWidth, 0.0f, 0.0f} * pulses +
+                    halfWidth * __builtin_shuffle(pulses, Int4{1, 0, 3, 2}));
+        }
+
+        // Sub (a sine at half the pitch), noise and the sample layer, the same in both channels.
+        const float sub = subSine.step(s.subCoefficient[i], firstHere ? 1.0f : 0.0f);
+        s.mix[i] = mix + (s.subLevel[i] * sub + s.noiseAndSample[i]);
+
+        // Velocity: glides while the voice sounds, jumps on a silent one.
+        velocity = previousAmp > 0.0f ? flushToZero(velocity * rate_.velocityPole + c.gainStep)
+                                      : flushToZero(c.gain);
+        previousAmp = s.ampLevel[i];
+        s.level[i] = 0.35f * s.ampLevel[i] * velocity;
+    }
+    supersaw_ = supersaw;
+    gainsWidth_ = gainsWidth;
+    supersawGains_ = gains;
+    pulses_ = pulsePair;
+    subSine_ = subSine;
+    velocity_ = velocity;
+}
+
+// The filter in runs of kFilterRun frames: the maps of a run (or the cached one when its
+// cutoff and resonance repeat), the recursion, then volume, pan and the output.
+template <class BuildMaps, class FilterInput>
+void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache,
+                         const BuildMaps& buildMaps, const FilterInput& filterInput, int frames,
+                         const ChunkSignals& s, float* left, float* right) {
+    FourStateFilter filter = filterState;  // in registers through the run
+    FourStateMap maps[kFilterRun];
+    Float4 filtered[kFilterRun];
+    for (int start = 0; start < frames; start += kFilterRun) {
+        const int count = std::min(kFilterRun, frames - start);
+        bool repeats = true;
+        for (int i = start; i < start + count; ++i)
+            repeats = repeats && s.cutoff[i] == cache.cutoff && s.resonance[i] == cache.resonance;
+        if (repeats) {
+            for (int i = 0; i < count; ++i)
+                filtered[i] = filter.step(cache.map, filterInput(s.mix[start + i]));
+        } else {
+            for (int i = 0; i < count; i += 4) buildMaps(start + i, maps + i);
+            for (int i = 0; i < count; ++i)
+                filtered[i] = filter.step(maps[i], filterInput(s.mix[start + i]));
+            cache.cutoff = s.cutoff[start + count - 1];
+            cache.resonance = s.resonance[start + count - 1];
+            cache.map = maps[count - 1];
+        }
+
+        forEachFrameGroup(count, [&]<class V>(int k) {
+            const int i = start + k;
+            V filteredLeft, filteredRight;
+            if constexpr (std::is_same_v<V, float>) {
+                filteredLeft = filtered[k][0];
+                filteredRight = filtered[k][1];
+            } else {
+                const Float4 low = interleaveLow(filtered[k], filtered[k + 1]);
+                const Float4 high = interleaveLow(filtered[k + 2], filtered[k + 3]);
+                filteredLeft = __builtin_shuffle(low, high, Int4{0, 1, 4, 5});
+                filteredRight = __builtin_shuffle(low, high, Int4{2, 3, 6, 7});
+            }
+            const V level = loadLanes<V>(s.level + i) * loadLanes<V>(s.volume + i);
+            storeLanes(left + i, filteredLeft * level * loadLanes<V>(s.panLeft + i));
+            storeLanes(right + i, filteredRight * level * loadLanes<V>(s.panRight + i));
+        });
+    }
+    filterState = filter;
 }
 
 }  // namespace korvane

@@ -8,11 +8,13 @@
 #include "dsp/acid_filter.h"
 #include "dsp/dsp.h"
 #include "dsp/envelopes.h"
+#include "dsp/four_state_filter.h"
 #include "dsp/hoover_envelope.h"
 #include "dsp/ladder_filter.h"
 #include "dsp/lanes.h"
 #include "dsp/lfo.h"
 #include "dsp/noise_generator.h"
+#include "dsp/phase_accumulator.h"
 #include "dsp/pulse_pair.h"
 #include "dsp/sine_recursion.h"
 #include "dsp/supersaw.h"
@@ -61,11 +63,31 @@ public:
 
 private:
     struct BlockControls;
-    static constexpr int kChunk = 128;  // frames rendered per pass
+    struct ChunkSignals;
+    static constexpr int kChunk = 128;     // frames rendered per pass
+    static constexpr int kFilterRun = 32;  // frames whose filter maps are built at once
+
+    // A filter's map for the last cutoff and resonance it was built for, reused while they
+    // repeat exactly (a held note once its filter envelope has settled).
+    struct FilterMapCache {
+        float cutoff = 0.0f;
+        float resonance = 0.0f;
+        FourStateMap map{};
+    };
 
     BlockControls readControls() const;
     void renderChunk(const BlockControls& c, int frames, const float* sampleLayer, float* left,
                      float* right);
+    // The passes of a chunk. Everything they call is inlined into them (flatten), so that the
+    // per-sample units keep their state in registers.
+    [[gnu::flatten]] void renderControlSignals(const BlockControls& c, int frames,
+                                               const float* sampleLayer, ChunkSignals& s);
+    template <IncrementRange range, bool pulsesAudible>
+    [[gnu::flatten]] void renderSources(const BlockControls& c, int frames, ChunkSignals& s);
+    template <class BuildMaps, class FilterInput>
+    [[gnu::flatten]] void renderFilter(FourStateFilter& filter, FilterMapCache& cache, const BuildMaps& buildMaps,
+                      const FilterInput& filterInput, int frames, const ChunkSignals& s,
+                      float* left, float* right);
 
     alignas(16) float zones_[kZoneCount] = {};
     int sampleRate_ = 0;
@@ -77,32 +99,24 @@ private:
     float previousGate_ = 0.0f;
     float glide_ = 0.0f;  // Hz
     NoiseGenerator noise_;
-    Lfo lfos_[kVoiceLfoCount];
+    LfoPair lfos_;
     HooverEnvelope hoover_;
     Supersaw supersaw_;
     PulsePair pulses_;
+    PulseLines pulseLines_;
     SineRecursion subSine_;
     GateCounters counters_;
     FilterEnvelope filterEnvelope_;
     AmpEnvelope ampEnvelope_;
     float velocity_ = 0.0f;  // smoothed gain
-    LadderFilter ladder_;
-    AcidFilter acid_;
+    FourStateFilter ladder_;
+    FourStateFilter acid_;
 
     // Values derived from the state above, kept while their inputs repeat exactly.
     float gainsWidth_ = 0.0f;
     SupersawGains supersawGains_{};
-    float subPitch_ = 0.0f;
-    float subCoefficient_ = 0.0f;
-    float keyGlide_ = 0.0f;
-    float keyTrack_ = 0.0f;
-    float keyFactor_ = 1.0f;  // (glide / middle C)^key_track
-    float ladderCutoff_ = 0.0f;
-    float ladderResonance_ = 0.0f;
-    LadderCoefficients ladderCoefficients_{};
-    float acidCutoff_ = 0.0f;
-    float acidResonance_ = 0.0f;
-    AcidCoefficients acidCoefficients_{};
+    FilterMapCache ladderMap_;
+    FilterMapCache acidMap_;
 };
 
 }  // namespace korvane

@@ -55,12 +55,19 @@ TEST(LfoTables, FollowTheirFormulas) {
     EXPECT_EQ(&lfoTables(), &tables);  // built once
 }
 
+// LFO 1 of a pair, one sample at a time; LFO 2 runs the same settings and must agree.
 struct LfoRun {
-    Lfo lfo;
+    LfoPair lfos;
     LfoSettings settings;
+    float phase() const { return lfos.phase[0]; }
+    float held() const { return lfos.held[0]; }
     float step(bool trigger, float randomLevel = 0.0f) {
         const float pole = std::exp(-1000.0f / 48000.0f);
-        return lfo.step(trigger, settings, randomLevel, lfoTables(), pole, 1.0f - pole);
+        float out1, out2;
+        lfos.render(trigger, {settings, settings}, &randomLevel, lfoTables(), pole, 1.0f - pole,
+                    &out1, &out2, 1);
+        EXPECT_EQ(out1, out2);
+        return out1;
     }
 };
 
@@ -76,7 +83,7 @@ TEST(Lfo, OnceModeHoldsTheLastValueOfItsCycle) {
         run.step(true);
         float out = 0;
         for (int i = 0; i < 60000; ++i) out = run.step(false);
-        EXPECT_EQ(run.lfo.phase, 1.0f);
+        EXPECT_EQ(run.phase(), 1.0f);
         // The smoothing settles within float rounding of the held shape value.
         EXPECT_NEAR(out, c.held, 5e-6);
     }
@@ -86,25 +93,25 @@ TEST(Lfo, ShapesAndTriggers) {
     LfoRun run;
     run.settings = {0.01f, LfoShape::Triangle, false, 0.25f};
     run.step(true);
-    EXPECT_EQ(run.lfo.phase, 0.25f);
+    EXPECT_EQ(run.phase(), 0.25f);
     for (int i = 0; i < 30; ++i) run.step(false);
-    EXPECT_NEAR(run.lfo.phase, 0.55f, 1e-5);
+    EXPECT_NEAR(run.phase(), 0.55f, 1e-5);
     // A second trigger restarts the phase at the phase control.
     run.step(true);
-    EXPECT_EQ(run.lfo.phase, 0.25f);
+    EXPECT_EQ(run.phase(), 0.25f);
 
     // Random: a new level on a trigger and at each wrap, held in between; the output is the
     // 1 ms smoothing of the shape.
     LfoRun random;
     random.settings = {0.3f, LfoShape::Random, false, 0.0f};
     random.step(true, 0.5f);
-    EXPECT_EQ(random.lfo.held, 0.5f);
+    EXPECT_EQ(random.held(), 0.5f);
     random.step(false, -0.7f);  // phase 0.3
     random.step(false, -0.7f);  // 0.6
     random.step(false, -0.7f);  // 0.9
-    EXPECT_EQ(random.lfo.held, 0.5f);
+    EXPECT_EQ(random.held(), 0.5f);
     random.step(false, -0.7f);  // wraps to 0.2
-    EXPECT_EQ(random.lfo.held, -0.7f);
+    EXPECT_EQ(random.held(), -0.7f);
     const float pole = std::exp(-1000.0f / 48000.0f);
     double smoothed = 0;
     for (const double shape : {0.5, 0.5, 0.5, 0.5, -0.7, -0.7}) smoothed = pole * smoothed + (1 - pole) * shape;
@@ -136,14 +143,19 @@ TEST(NoiseGenerator, IsTheLinearCongruentialSequence) {
 TEST(HooverEnvelope, RisesInHalfAMillisecondAndFallsIn180) {
     const float attack = 24.0f, decay = 1.0f / 8640.0f;  // 48 kHz
     HooverEnvelope hoover;
-    EXPECT_EQ(hoover.step(false, attack, 1 / attack, decay), 0.0f);  // before the first rise
+    const auto render = [&](bool gateRose, int frames) {
+        std::vector<float> levels(frames);
+        hoover.render(gateRose, attack, 1 / attack, decay, levels.data(), frames);
+        return levels;
+    };
+    EXPECT_EQ(render(false, 1)[0], 0.0f);  // before the first rise
+    const std::vector<float> levels = render(true, 9000);
     for (int c = 1; c <= 9000; ++c) {
-        const float level = hoover.step(c == 1, attack, 1 / attack, decay);
         const double expected = std::max(0.0, std::min(c / 24.0, 1 - (c - 24) / 8640.0));
-        ASSERT_NEAR(level, expected, 1e-5) << c;
+        ASSERT_NEAR(levels[c - 1], expected, 1e-5) << c;
     }
     // A new rise restarts it.
-    EXPECT_NEAR(hoover.step(true, attack, 1 / attack, decay), 1 / 24.0, 1e-7);
+    EXPECT_NEAR(render(true, 1)[0], 1 / 24.0, 1e-7);
 }
 
 TEST(SineRecursion, KicksOnceAndRunsAtItsFrequency) {
@@ -170,7 +182,7 @@ struct SawModel {
 
 Float4 supersawFirstSample(float width) {
     Supersaw saws;
-    return saws.step(true, 480.0f, 1.0f / 48000.0f, 0.0f, supersawGains(width));
+    return saws.step<IncrementRange::Any>(true, 480.0f, 1.0f / 48000.0f, 0.0f, supersawGains(width));
 }
 
 TEST(Supersaw, StartPhasesAndWidthLaw) {
@@ -205,8 +217,8 @@ TEST(Supersaw, SmoothsTheWrapOverOneSample) {
     // change with the band-limited value 1 + p (1 - 1/inc) of that saw.
     Supersaw saws;
     const SupersawGains gains = supersawGains(0.0f);
-    const Float4 first = saws.step(true, 480.0f, 1.0f / 48000.0f, 0.0f, gains);
-    const Float4 second = saws.step(false, 480.0f, 1.0f / 48000.0f, 0.0f, gains);
+    const Float4 first = saws.step<IncrementRange::Any>(true, 480.0f, 1.0f / 48000.0f, 0.0f, gains);
+    const Float4 second = saws.step<IncrementRange::Any>(false, 480.0f, 1.0f / 48000.0f, 0.0f, gains);
     const double inc = 480.0f * (1.0f / 48000.0f);
     double change = 0;
     for (int k = 0; k < 7; ++k) {
@@ -223,11 +235,13 @@ TEST(Supersaw, SmoothsTheWrapOverOneSample) {
 }
 
 std::vector<float> pulseRun(float pitch, int samples) {
-    auto pair = std::make_unique<PulsePair>();
+    PulsePair pair;
+    auto lines = std::make_unique<PulseLines>();
     std::vector<float> out;
     const float fs = 48000.0f, k = float(2 * std::sin(0.7 * kPi / fs));
     for (int i = 0; i < samples; ++i) {
-        const Float4 p = pair->step(i == 0, pitch, 1.0f / fs, fs, k);
+        const Float4 p =
+            pair.step<IncrementRange::Any, true>(i == 0, pitch, 1.0f / fs, fs, k, *lines);
         out.push_back(p[0]);
         out.push_back(p[1]);
     }
@@ -272,12 +286,13 @@ double ladderGain(double r, double g, double w) {
 }
 
 double ladderMeasuredGain(float r, float g, double w) {
-    LadderFilter filter;
-    const LadderCoefficients c = ladderCoefficients(g, r);
+    FourStateMap maps[4];
+    ladderMaps(splat(g), splat(r), maps);
+    FourStateFilter filter;
     double in2 = 0, out2 = 0;
     for (int n = 0; n < 96000; ++n) {
         const float x = w == 0 ? 1.0f : float(std::sin(w * n));
-        const float y = filter.step(splat(x), c)[0];
+        const float y = filter.step(maps[0], splat(x))[0];
         if (n >= 48000) {
             in2 += double(x) * x;
             out2 += double(y) * y;
@@ -340,15 +355,15 @@ TEST(AcidFilter, FollowsItsFormulas) {
         for (const float r : {0.0f, 0.5f, 0.9f}) {
             const float R = float(std::tan(kPi * fc / 48000));
             const float nf = float(std::log10(0.05 * fc) / 3);
-            AcidCoefficients c;
-            computeAcidCoefficients(c, R, r, nf);
-            AcidFilter filter;
+            FourStateMap maps[4];
+            acidMaps(splat(R), splat(r), splat(nf), maps);
+            FourStateFilter filter;
             AcidReference reference;
             double worst = 0, peak = 0;
             for (int n = 0; n < 4000; ++n) {
                 const float x = n % 400 < 200 ? input(random) : 0.3f;
                 const double expected = reference.step(x, R, r, nf);
-                const float y = filter.step(splat(x), c)[0];
+                const float y = filter.step(maps[0], splat(acidDrive(x)))[0];
                 worst = std::max(worst, std::fabs(y - expected));
                 peak = std::max(peak, std::fabs(expected));
             }
@@ -358,16 +373,18 @@ TEST(AcidFilter, FollowsItsFormulas) {
 }
 
 TEST(AcidFilter, ClipsItsInputAtHalfScale) {
-    AcidCoefficients c;
-    computeAcidCoefficients(c, float(std::tan(kPi * 800 / 48000)), 0.7f, 0.5f);
-    AcidFilter a, b;
+    FourStateMap maps[4];
+    acidMaps(splat(float(std::tan(kPi * 800 / 48000))), splat(0.7f), splat(0.5f), maps);
+    FourStateFilter a, b;
     for (int n = 0; n < 2000; ++n) {
         const float sign = n % 100 < 50 ? 1.0f : -1.0f;
-        ASSERT_EQ(a.step(splat(0.6f * sign), c)[0], b.step(splat(50.0f * sign), c)[0]);
+        ASSERT_EQ(a.step(maps[0], splat(acidDrive(0.6f * sign)))[0],
+                  b.step(maps[0], splat(acidDrive(50.0f * sign)))[0]);
     }
 }
 
-// Envelopes driven through their gate counters at 48 kHz.
+// Envelopes driven through their gate counters at 48 kHz, a run of samples of one gate value
+// at a time, as the voice does.
 struct EnvelopeRun {
     GateCounters counters;
     AmpEnvelope amp;
@@ -380,56 +397,60 @@ struct EnvelopeRun {
         times.decaySlope = (1 - sustain) / std::max(48000 * decaySeconds, 1.0f);
         times.inverseReleaseLength = 1 / std::max(48000 * releaseSeconds, 1.0f);
     }
-    float step(float gate) {
+    // The levels of the next frames samples.
+    std::vector<float> render(float gate, int frames) {
         const bool trigger = !(previousGate > 0) && gate > 0;
-        counters.step(gate, previousGate);
+        std::vector<float> held(frames), released(frames), levels(frames);
+        counters.render(gate, previousGate, held.data(), released.data(), frames);
         previousGate = gate;
-        return amp.step(trigger, counters, times);
+        renderEnvelope(amp, trigger, held.data(), released.data(), times, levels.data(), frames);
+        return levels;
     }
 };
 
 TEST(AmpEnvelope, AttackTakesItsLengthInSamples) {
     EnvelopeRun run(0.001f, 0.3f, 0.7f, 0.3f);  // 48 samples
-    for (int n = 1; n <= 48; ++n) ASSERT_NEAR(run.step(1), n / 48.0, 1e-6) << n;
+    const std::vector<float> levels = run.render(1, 20000);
+    for (int n = 1; n <= 48; ++n) ASSERT_NEAR(levels[n - 1], n / 48.0, 1e-6) << n;
     // Then a linear decay to the sustain level over 0.3 s from 1.
     const double slope = 0.3 / 14400;
     for (int n = 49; n < 20000; ++n)
-        ASSERT_NEAR(run.step(1), std::max(0.7, 1 - (n - 48) * slope), 1e-5) << n;
+        ASSERT_NEAR(levels[n - 1], std::max(0.7, 1 - (n - 48) * slope), 1e-5) << n;
 }
 
 TEST(AmpEnvelope, RetriggerRisesFromTheCurrentLevel) {
     EnvelopeRun run(0.001f, 1.0f, 1.0f, 0.01f);  // release 480 samples
     run.amp.level = 0.6f;  // a voice still sounding at 0.6
     // 0.4 of the 48-sample attack: 19.2 samples to 1.
-    for (int n = 1; n <= 19; ++n) ASSERT_NEAR(run.step(1), 0.6 + n / 48.0, 1e-6) << n;
-    EXPECT_EQ(run.step(1), 1.0f);
+    const std::vector<float> levels = run.render(1, 20);
+    for (int n = 1; n <= 19; ++n) ASSERT_NEAR(levels[n - 1], 0.6 + n / 48.0, 1e-6) << n;
+    EXPECT_EQ(levels[19], 1.0f);
 }
 
 TEST(AmpEnvelope, ReleaseHoldsTheLevelReachedAndFadesIt) {
     EnvelopeRun run(0.1f, 0.3f, 0.7f, 0.01f);  // attack 4800, release 480 samples
-    float level = 0;
-    for (int n = 0; n < 1000; ++n) level = run.step(1);
+    const float level = run.render(1, 1000).back();
     EXPECT_NEAR(level, 1000 / 4800.0, 1e-6);
+    const std::vector<float> released = run.render(0, 481);
     for (int u = 1; u <= 480; ++u)
-        ASSERT_NEAR(run.step(0), (1000 / 4800.0) * (1 - u / 480.0), 1e-6) << u;
-    EXPECT_EQ(run.step(0), 0.0f);
+        ASSERT_NEAR(released[u - 1], (1000 / 4800.0) * (1 - u / 480.0), 1e-6) << u;
+    EXPECT_EQ(released[480], 0.0f);
     // With sustain 0 the level decays to 0 while the gate is held.
     EnvelopeRun held(0.001f, 0.01f, 0.0f, 0.3f);
-    for (int n = 0; n < 48 + 480; ++n) held.step(1);
-    EXPECT_NEAR(held.step(1), 0.0, 1e-6);
+    EXPECT_NEAR(held.render(1, 48 + 480 + 1).back(), 0.0, 1e-6);
 }
 
 TEST(FilterEnvelope, RisesInTwoMillisecondsAndDecays) {
     GateCounters counters;
     FilterEnvelope envelope;
     FilterEnvelopeTimes times{96.0f, 1 / 96.0f, 12000.0f, 1 / 12000.0f};  // 48 kHz, 0.25 s
-    float previousGate = 0;
-    for (int n = 1; n < 13000; ++n) {
-        counters.step(1, previousGate);
-        const float level = envelope.step(n == 1, counters, times);
-        previousGate = 1;
+    const int frames = 12999;
+    std::vector<float> held(frames), released(frames), levels(frames);
+    counters.render(1, 0, held.data(), released.data(), frames);
+    renderEnvelope(envelope, true, held.data(), released.data(), times, levels.data(), frames);
+    for (int n = 1; n <= frames; ++n) {
         const double expected = std::max(0.0, std::min((96.0 - n) / 12000 + 1, n / 96.0));
-        ASSERT_NEAR(level, expected, 1e-5) << n;
+        ASSERT_NEAR(levels[n - 1], expected, 1e-5) << n;
     }
 }
 
