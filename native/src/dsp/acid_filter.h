@@ -67,30 +67,33 @@ V acidDrive(V x) {
 }
 
 // One sample from the states s1 ... s4 and the driven input: the new states (not yet flushed)
-// and the output.
-template <class V>
-FourStateResult<V> acidFormulas(const V (&s)[4], V drive, const AcidCoefficients<V>& c) {
-    const V s1 = s[0], s2 = s[1], s3 = s[2], s4 = s[3];
-    const V t1 = s1 * 0.5f * c.tuning + s2;
-    const V u = t1 * c.uGain;
-    const V h = u * 0.5f;
-    const V v = (s3 + h) * c.vGain;
-    const V w = s4 + v;
-    const V loop = s1 * 0.0411643f + u * 0.02058215f + v * 0.02058215f + c.wGain * w;
-    const V y = ((drive - c.feedback * loop) * c.inputGain +
-                 (w * c.lastStageGain + s3 + h) * c.inverseD3 - s4) *
-                c.tuning;
-    const V z = (((v * 0.5f + t1) * c.inverseD2 + (s4 + y) * c.zGain) * 0.5f - s3) * c.tuning;
-    const V q = (((s1 + h) * c.inverseA1 + (s3 + z) * c.qGain) * 0.5f - s2) * c.tuning;
-    const V p = ((s2 + q) * 0.5f - s1) * c.tuning;
+// and the output, as weights of the unit values (see UnitWeights), with the coefficients V.
+template <class S1, class S2, class S3, class S4, class D, class V>
+FourStateResult<AllUnitWeights> acidFormulas(const S1& s1, const S2& s2, const S3& s3,
+                                             const S4& s4, const D& drive,
+                                             const AcidCoefficients<V>& c) {
+    const auto t1 = s1 * 0.5f * c.tuning + s2;
+    const auto u = t1 * c.uGain;
+    const auto h = u * 0.5f;
+    const auto v = (s3 + h) * c.vGain;
+    const auto w = s4 + v;
+    const auto loop = s1 * 0.0411643f + u * 0.02058215f + v * 0.02058215f + c.wGain * w;
+    const auto y = ((drive - c.feedback * loop) * c.inputGain +
+                    (w * c.lastStageGain + s3 + h) * c.inverseD3 - s4) *
+                   c.tuning;
+    const auto z = (((v * 0.5f + t1) * c.inverseD2 + (s4 + y) * c.zGain) * 0.5f - s3) * c.tuning;
+    const auto q = (((s1 + h) * c.inverseA1 + (s3 + z) * c.qGain) * 0.5f - s2) * c.tuning;
+    const auto p = ((s2 + q) * 0.5f - s1) * c.tuning;
     return {{p * 2.0f + s1, q * 2.0f + s2, z * 2.0f + s3, y * 2.0f + s4}, (s1 + p) * c.outputGain};
 }
 
-// The maps of four consecutive samples, one per lane of R, r and nf.
-inline void acidMaps(Float4 R, Float4 r, Float4 nf, FourStateMap* maps) {
-    const AcidCoefficients<Float4> c = acidCoefficients(R, r, nf);
+// The maps of four consecutive samples from their coefficients (one sample per lane).
+inline void acidMaps(const AcidCoefficients<Float4>& c, FourStateMap* maps) {
     buildFourStateMaps(
-        [&](const Float4 (&s)[4], Float4 drive) { return acidFormulas(s, drive, c); }, maps);
+        [&](const auto& s1, const auto& s2, const auto& s3, const auto& s4, const auto& drive) {
+            return acidFormulas(s1, s2, s3, s4, drive, c);
+        },
+        maps);
 }
 
 }  // namespace korvane

@@ -7,9 +7,11 @@
 //
 // So the update runs in two parts. First, with no dependence on the signal, the filter's
 // formulas are evaluated on unit values (each state 1 in turn, then the input 1) for four
-// samples at once; the results are that sample's linear map. Then the map is applied sample by
+// samples at once; the results are each sample's linear map. Then the map is applied sample by
 // sample: four products and a sum per state, the only part that waits for the previous sample.
 // Mathematically this is the same update; only the rounding differs.
+
+#include <utility>
 
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
@@ -32,37 +34,113 @@ struct FourStateMap {
     Float4 outputLow, outputHigh, outputFromInput;
 };
 
-// The maps of four consecutive samples from the filter's formulas evaluated on unit values, in
-// four lanes (one sample each): formulas(states, input) returns FourStateResult<Float4>.
+// One quantity of a filter's formulas as its weights of the five unit values (each state 1 in
+// turn, then the input 1), four samples in the lanes of each weight. Only the weights in mask
+// can be non-zero; the others are known to be zero at compile time and cost nothing (a state
+// enters only some of the formulas). Evaluated this way, the formulas run for all five unit
+// values side by side, five independent chains instead of five long ones in a row.
+template <unsigned mask>
+struct UnitWeights {
+    Float4 of[5];
+
+    static constexpr bool has(int j) { return (mask >> j) & 1u; }
+
+    // As a quantity with more possible weights, the new ones 0.
+    template <unsigned wider>
+    operator UnitWeights<wider>() const {
+        static_assert((mask & ~wider) == 0);
+        UnitWeights<wider> r;
+        forEachUnit([&]<int j>() {
+            if constexpr (UnitWeights<wider>::has(j)) r.of[j] = has(j) ? of[j] : Float4{};
+        });
+        return r;
+    }
+
+    // f.template operator()<j>() for j = 0 ... 4, at compile time.
+    template <class F>
+    static void forEachUnit(F&& f) {
+        [&]<int... j>(std::integer_sequence<int, j...>) {
+            (f.template operator()<j>(), ...);
+        }(std::make_integer_sequence<int, 5>{});
+    }
+};
+
+inline constexpr unsigned kAllUnits = 31;
+using AllUnitWeights = UnitWeights<kAllUnits>;
+
+// Unit value j: weight 1 of itself.
+template <int j>
+UnitWeights<1u << j> unitValue() {
+    UnitWeights<1u << j> u;
+    u.of[j] = splat(1.0f);
+    return u;
+}
+
+template <unsigned a, unsigned b>
+UnitWeights<a | b> operator+(const UnitWeights<a>& x, const UnitWeights<b>& y) {
+    UnitWeights<a | b> r;
+    UnitWeights<a | b>::forEachUnit([&]<int j>() {
+        if constexpr (UnitWeights<a>::has(j) && UnitWeights<b>::has(j))
+            r.of[j] = x.of[j] + y.of[j];
+        else if constexpr (UnitWeights<a>::has(j))
+            r.of[j] = x.of[j];
+        else if constexpr (UnitWeights<b>::has(j))
+            r.of[j] = y.of[j];
+    });
+    return r;
+}
+template <unsigned a, unsigned b>
+UnitWeights<a | b> operator-(const UnitWeights<a>& x, const UnitWeights<b>& y) {
+    UnitWeights<a | b> r;
+    UnitWeights<a | b>::forEachUnit([&]<int j>() {
+        if constexpr (UnitWeights<a>::has(j) && UnitWeights<b>::has(j))
+            r.of[j] = x.of[j] - y.of[j];
+        else if constexpr (UnitWeights<a>::has(j))
+            r.of[j] = x.of[j];
+        else if constexpr (UnitWeights<b>::has(j))
+            r.of[j] = -y.of[j];
+    });
+    return r;
+}
+// Times a coefficient (four samples' values) or a constant.
+template <unsigned a, class K>
+UnitWeights<a> operator*(const UnitWeights<a>& x, K k) {
+    UnitWeights<a> r;
+    UnitWeights<a>::forEachUnit([&]<int j>() {
+        if constexpr (UnitWeights<a>::has(j)) r.of[j] = x.of[j] * k;
+    });
+    return r;
+}
+template <unsigned a, class K>
+UnitWeights<a> operator*(K k, const UnitWeights<a>& x) {
+    return x * k;
+}
+
+// The maps of four consecutive samples (one per lane) from the filter's formulas:
+// formulas(s1, s2, s3, s4, input) returns FourStateResult<AllUnitWeights>.
 template <class Formulas>
 void buildFourStateMaps(const Formulas& formulas, FourStateMap* maps) {
-    const Float4 zero{};
-    const Float4 one = splat(1.0f);
-    FourStateResult<Float4> unit[5];
-    for (int j = 0; j < 4; ++j) {
-        const Float4 states[4] = {j == 0 ? one : zero, j == 1 ? one : zero, j == 2 ? one : zero,
-                                  j == 3 ? one : zero};
-        unit[j] = formulas(states, zero);
-    }
-    const Float4 noStates[4] = {zero, zero, zero, zero};
-    unit[4] = formulas(noStates, one);
+    const FourStateResult<AllUnitWeights> unit = formulas(
+        unitValue<0>(), unitValue<1>(), unitValue<2>(), unitValue<3>(), unitValue<4>());
 
     // Lanes are samples here; the map wants the four new states of one sample in one vector.
-    for (int j = 0; j < 5; ++j) {
-        Float4* s = unit[j].states;
+    AllUnitWeights::forEachUnit([&]<int j>() {
+        Float4 s[4] = {unit.states[0].of[j], unit.states[1].of[j], unit.states[2].of[j],
+                       unit.states[3].of[j]};
         transpose(s[0], s[1], s[2], s[3]);
         for (int i = 0; i < 4; ++i) (j < 4 ? maps[i].fromState[j] : maps[i].fromInput) = s[i];
-    }
-    Float4 weights[4] = {unit[0].output, unit[1].output, unit[2].output, unit[3].output};
+    });
+    Float4 weights[4] = {unit.output.of[0], unit.output.of[1], unit.output.of[2],
+                         unit.output.of[3]};
     transpose(weights[0], weights[1], weights[2], weights[3]);
     for (int i = 0; i < 4; ++i) {
         maps[i].outputLow = interleaveLow(weights[i], weights[i]);
         maps[i].outputHigh = interleaveHigh(weights[i], weights[i]);
     }
-    maps[0].outputFromInput = broadcastLane<0>(unit[4].output);
-    maps[1].outputFromInput = broadcastLane<1>(unit[4].output);
-    maps[2].outputFromInput = broadcastLane<2>(unit[4].output);
-    maps[3].outputFromInput = broadcastLane<3>(unit[4].output);
+    maps[0].outputFromInput = broadcastLane<0>(unit.output.of[4]);
+    maps[1].outputFromInput = broadcastLane<1>(unit.output.of[4]);
+    maps[2].outputFromInput = broadcastLane<2>(unit.output.of[4]);
+    maps[3].outputFromInput = broadcastLane<3>(unit.output.of[4]);
 }
 
 // The states of both channels, each channel's four states in the lanes of a vector.

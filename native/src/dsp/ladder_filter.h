@@ -59,31 +59,41 @@ LadderCoefficients<V> ladderCoefficients(V g, V r) {
              ladderSectionCoefficients(g, 2.0f - e, 1.0f - e + f)}};
 }
 
-// One sample of both sections from the states (section 1's S1, S2, then section 2's) and the
-// input: the new states (not yet flushed) and the output of section 2.
-template <class V>
-FourStateResult<V> ladderFormulas(const V (&s)[4], V x, const LadderCoefficients<V>& c) {
-    FourStateResult<V> result;
-    V input = x;
-    for (int section = 0; section < 2; ++section) {
-        const LadderSectionCoefficients<V>& k = c.sections[section];
-        const V s1 = s[2 * section], s2 = s[2 * section + 1];
-        const V f1 = k.c2 * input - k.k2 * s2;
-        const V f0 = k.c1 * f1 - k.k1 * s1;
-        const V b1 = k.c1 * s1 + k.k1 * f1;
-        result.states[2 * section] = f0;
-        result.states[2 * section + 1] = b1;
-        input = k.outputGain * ((k.c2 * s2 + k.k2 * input) + b1 * k.b1Gain + f0 * k.f0Gain);
-    }
-    result.output = input;
-    return result;
+// One section from its states S1, S2 and input: the new states (not yet flushed) and the
+// output.
+template <class X, class S1, class S2, class V>
+auto ladderSection(const X& x, const S1& s1, const S2& s2, const LadderSectionCoefficients<V>& k) {
+    const auto f1 = k.c2 * x - k.k2 * s2;
+    const auto f0 = k.c1 * f1 - k.k1 * s1;
+    const auto b1 = k.c1 * s1 + k.k1 * f1;
+    const auto y = k.outputGain * ((k.c2 * s2 + k.k2 * x) + b1 * k.b1Gain + f0 * k.f0Gain);
+    struct Result {
+        decltype(f0) newS1;
+        decltype(b1) newS2;
+        decltype(y) output;
+    };
+    return Result{f0, b1, y};
 }
 
-// The maps of four consecutive samples, one per lane of g and r.
-inline void ladderMaps(Float4 g, Float4 r, FourStateMap* maps) {
-    const LadderCoefficients<Float4> c = ladderCoefficients(g, r);
-    buildFourStateMaps([&](const Float4 (&s)[4], Float4 x) { return ladderFormulas(s, x, c); },
-                       maps);
+// One sample of both sections from the states (section 1's S1, S2, then section 2's) and the
+// input: the new states (not yet flushed) and the output of section 2, as weights of the unit
+// values (see UnitWeights), with the coefficients V.
+template <class S1, class S2, class S3, class S4, class X, class V>
+FourStateResult<AllUnitWeights> ladderFormulas(const S1& s1, const S2& s2, const S3& s3,
+                                               const S4& s4, const X& x,
+                                               const LadderCoefficients<V>& c) {
+    const auto first = ladderSection(x, s1, s2, c.sections[0]);
+    const auto second = ladderSection(first.output, s3, s4, c.sections[1]);
+    return {{first.newS1, first.newS2, second.newS1, second.newS2}, second.output};
+}
+
+// The maps of four consecutive samples from their coefficients (one sample per lane).
+inline void ladderMaps(const LadderCoefficients<Float4>& c, FourStateMap* maps) {
+    buildFourStateMaps(
+        [&](const auto& s1, const auto& s2, const auto& s3, const auto& s4, const auto& x) {
+            return ladderFormulas(s1, s2, s3, s4, x, c);
+        },
+        maps);
 }
 
 }  // namespace korvane

@@ -73,14 +73,18 @@ void forEachFrameGroup(int frames, Body&& body) {
     for (; i < frames; ++i) body.template operator()<float>(i);
 }
 
-// The lane numbers 0, 1, 2, 3 (a scalar has only lane 0).
-template <class F>
-F laneNumbers() {
-    if constexpr (std::is_same_v<F, float>)
-        return 0.0f;
+// The lane numbers 0, 1, 2, 3 (a scalar has only lane 0), as floats or integers.
+template <class T>
+T laneNumbers() {
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, std::int32_t>)
+        return T{};
     else
-        return Float4{0.0f, 1.0f, 2.0f, 3.0f};
+        return T{0, 1, 2, 3};
 }
+
+// Lane k.
+inline float lane(float x, int) { return x; }
+inline float lane(Float4 x, int k) { return x[k]; }
 
 inline std::int32_t truncToInt(float x) { return static_cast<std::int32_t>(x); }
 inline Int4 truncToInt(Float4 x) { return __builtin_convertvector(x, Int4); }

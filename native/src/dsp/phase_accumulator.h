@@ -86,4 +86,46 @@ struct BasicPhaseAccumulator {
 using PhaseAccumulator = BasicPhaseAccumulator<float, std::int32_t, std::uint32_t>;
 using PhaseAccumulator4 = BasicPhaseAccumulator<Float4, Int4, UInt4>;
 
+// The lanes moved up by n (lane i + n gets lane i), zeros shifted in.
+template <int n>
+UInt4 shiftLanesUp(UInt4 x) {
+#if defined(__SSE2__)
+    return UInt4(_mm_slli_si128(__m128i(x), 4 * n));
+#else
+    UInt4 shifted{};
+    for (int i = n; i < 4; ++i) shifted[i] = x[i - n];
+    return shifted;
+#endif
+}
+
+// The running sum across the lanes: lane i gets lanes 0 to i (modulo 2^32).
+inline UInt4 runningSum(UInt4 x) {
+    x += shiftLanesUp<1>(x);
+    return x + shiftLanesUp<2>(x);
+}
+
+// One oscillator's accumulator advanced four consecutive samples at a time. Integer addition
+// is associative, so the running sums of four steps give the same phases as four single
+// advances. The state is kept in every lane.
+struct PhaseAccumulatorRun {
+    UInt4 phase{};
+    UInt4 fraction{};
+
+    PhaseAccumulatorRun() = default;
+    explicit PhaseAccumulatorRun(const PhaseAccumulator& a)
+        : phase(UInt4{} + a.phase), fraction(UInt4{} + std::uint32_t(a.fraction)) {}
+    PhaseAccumulator state() const { return {phase[0], std::int32_t(fraction[0])}; }
+
+    // The steps of four samples, one per lane; returns the phase after each.
+    UInt4 advance(PhaseStep4 steps) {
+        // Below 5 x 2^24 with the state's fraction, so the carries are the sum's top bits.
+        const UInt4 fractions = fraction + runningSum(UInt4(steps.fraction));
+        const UInt4 phases =
+            (phase + runningSum(UInt4(steps.whole)) + (fractions >> 24)) & 0x3FFFFFFFu;
+        phase = __builtin_shuffle(phases, UInt4{3, 3, 3, 3});
+        fraction = __builtin_shuffle(fractions & 0xFFFFFFu, UInt4{3, 3, 3, 3});
+        return phases;
+    }
+};
+
 }  // namespace korvane

@@ -148,6 +148,29 @@ struct Voice::BlockControls {
     }
 };
 
+// What each filter takes from the chunk's signals: its coefficients for four frames from i,
+// its maps, and its input from a channel's mix. Both filters use g = tan(pi fc / fs): the acid
+// filter's corner fa is fc/2 and its angle fa 2 pi / fs the same pi fc / fs.
+struct Voice::AcidPolicy {
+    using Coefficients = AcidCoefficients<Float4>;
+    static Coefficients coefficients(const ChunkSignals& s, int i);
+    static void maps(const Coefficients& c, FourStateMap* maps) { acidMaps(c, maps); }
+    template <class V>
+    static V input(V mix) {
+        return acidDrive(mix);
+    }
+};
+
+struct Voice::LadderPolicy {
+    using Coefficients = LadderCoefficients<Float4>;
+    static Coefficients coefficients(const ChunkSignals& s, int i);
+    static void maps(const Coefficients& c, FourStateMap* maps) { ladderMaps(c, maps); }
+    template <class V>
+    static V input(V mix) {
+        return mix;
+    }
+};
+
 // Everything a chunk computes before its oscillators and filter, one value per frame.
 struct Voice::ChunkSignals {
     float glide[kChunk];  // Hz
@@ -179,8 +202,20 @@ struct Voice::ChunkSignals {
     float panLeft[kChunk];
     float panRight[kChunk];
     float level[kChunk];  // 0.35 x amplitude envelope x smoothed velocity, set with the sources
-    Float4 mix[kChunk];   // the filter inputs, left in lane 0, right in lane 1
+    float sweep[kChunk];  // the pulses' width sweep
+    float sub[kChunk];
+    float mixLeft[kChunk];  // the filter inputs
+    float mixRight[kChunk];
 };
+
+Voice::AcidPolicy::Coefficients Voice::AcidPolicy::coefficients(const ChunkSignals& s, int i) {
+    return acidCoefficients(loadLanes<Float4>(s.prewarp + i), loadLanes<Float4>(s.resonance + i),
+                            loadLanes<Float4>(s.normalized + i));
+}
+
+Voice::LadderPolicy::Coefficients Voice::LadderPolicy::coefficients(const ChunkSignals& s, int i) {
+    return ladderCoefficients(loadLanes<Float4>(s.prewarp + i), loadLanes<Float4>(s.resonance + i));
+}
 
 Voice::Voice() : tables_(&lfoTables()) { initializeInstance(48000); }
 
@@ -205,7 +240,7 @@ void Voice::clearState() {
     pulses_ = {};
     pulseLines_.a.fill(0.0f);
     pulseLines_.b.fill(0.0f);
-    subSine_ = {};
+    sines_ = {};
     counters_ = {};
     filterEnvelope_ = {};
     ampEnvelope_ = {};
@@ -214,7 +249,6 @@ void Voice::clearState() {
     acid_ = {};
     // Not-a-number never equals a new input, so every cache is filled on first use.
     const float unset = std::numeric_limits<float>::quiet_NaN();
-    gainsWidth_ = unset;
     ladderMap_.cutoff = ladderMap_.resonance = acidMap_.cutoff = acidMap_.resonance = unset;
 }
 
@@ -338,25 +372,10 @@ void Voice::renderChunk(const BlockControls& c, int frames, const float* sampleL
     else
         renderSources<IncrementRange::Any, false>(c, frames, s);
 
-    // Both filters use g = tan(pi fc / fs): the acid filter's corner fa is fc/2 and its angle
-    // fa 2 pi / fs the same pi fc / fs.
-    if (c.acid) {
-        renderFilter(
-            acid_, acidMap_,
-            [&](int i, FourStateMap* maps) {
-                acidMaps(loadLanes<Float4>(s.prewarp + i), loadLanes<Float4>(s.resonance + i),
-                         loadLanes<Float4>(s.normalized + i), maps);
-            },
-            [](Float4 mix) { return acidDrive(mix); }, frames, s, left, right);
-    } else {
-        renderFilter(
-            ladder_, ladderMap_,
-            [&](int i, FourStateMap* maps) {
-                ladderMaps(loadLanes<Float4>(s.prewarp + i), loadLanes<Float4>(s.resonance + i),
-                           maps);
-            },
-            [](Float4 mix) { return mix; }, frames, s, left, right);
-    }
+    if (c.acid)
+        renderFilter<AcidPolicy>(acid_, acidMap_, frames, s, left, right);
+    else
+        renderFilter<LadderPolicy>(ladder_, ladderMap_, frames, s, left, right);
 }
 
 // Glide, noise, LFOs, gate counters and envelopes, then every modulated control, the pitch and
@@ -465,76 +484,79 @@ template <IncrementRange range, bool pulsesAudible>
 void Voice::renderSources(const BlockControls& c, int frames, ChunkSignals& s) {
     const bool first = !started_;
     started_ = true;
-    // The units' state in locals, so that it stays in registers through the run.
-    auto supersaw = supersaw_;
-    float gainsWidth = gainsWidth_;
-    SupersawGains gains = supersawGains_;
-    PulsePair pulsePair = pulses_;
-    SineRecursion subSine = subSine_;
+
+    // The recursions of this part that are not phases, in one loop: the two sines (the
+    // pulses' width sweep, a 0.7 Hz sine, and the sub at half the pitch) and the velocity,
+    // which glides while the voice sounds and jumps on a silent one.
+    SineRecursion4 sines = sines_;
     float velocity = velocity_;
     float previousAmp = s.ampBefore;
     for (int i = 0; i < frames; ++i) {
-        const bool firstHere = first && i == 0;
-        const float width = s.width[i];
-        if (width != gainsWidth) {
-            gains = supersawGains(width);
-            gainsWidth = width;
-        }
-        Float4 mix = 0.25f * s.supersawLevel[i] *
-                     supersaw.step<range>(firstHere, s.pitch[i], rate_.inverseRate, s.detune[i],
-                                          gains);
-
-        // Pulse pair: width 0 keeps A on the left and B on the right, width 1 sends their
-        // average to both.
-        const Float4 pulses = pulsePair.step<range, pulsesAudible>(
-            firstHere, s.pitch[i], rate_.inverseRate, rate_.rate, rate_.widthSineCoefficient,
-            pulseLines_);
-        if constexpr (pulsesAudible) {
-            const float halfWidth = 0.5f * width;
-            mix += s.pulseLevel[i] *
-                   (Float4{1.0f - halfWidth, 1.0f - halfWidth, 0.0f, 0.0f} * pulses +
-                    halfWidth * __builtin_shuffle(pulses, Int4{1, 0, 3, 2}));
-        }
-
-        // Sub (a sine at half the pitch), noise and the sample layer, the same in both channels.
-        const float sub = subSine.step(s.subCoefficient[i], firstHere ? 1.0f : 0.0f);
-        s.mix[i] = mix + (s.subLevel[i] * sub + s.noiseAndSample[i]);
-
-        // Velocity: glides while the voice sounds, jumps on a silent one.
+        const Float4 kick = first && i == 0 ? Float4{1.0f, 1.0f, 0.0f, 0.0f} : Float4{};
+        const Float4 out =
+            sines.step(Float4{rate_.widthSineCoefficient, s.subCoefficient[i], 0.0f, 0.0f}, kick);
+        s.sweep[i] = 0.4f * out[0];
+        s.sub[i] = out[1];
         velocity = previousAmp > 0.0f ? flushToZero(velocity * rate_.velocityPole + c.gainStep)
                                       : flushToZero(c.gain);
         previousAmp = s.ampLevel[i];
         s.level[i] = 0.35f * s.ampLevel[i] * velocity;
     }
-    supersaw_ = supersaw;
-    gainsWidth_ = gainsWidth;
-    supersawGains_ = gains;
-    pulses_ = pulsePair;
-    subSine_ = subSine;
+    sines_ = sines;
     velocity_ = velocity;
+
+    supersaw_.render<range>(first, s.pitch, s.detune, s.width, s.supersawLevel, rate_.inverseRate,
+                            s.mixLeft, s.mixRight, frames);
+    pulses_.render<range, pulsesAudible>(first, s.pitch, s.sweep, s.pulseLevel, s.width,
+                                         rate_.inverseRate, rate_.rate, pulseLines_, s.mixLeft,
+                                         s.mixRight, frames);
+    // The sub, noise and the sample layer, the same in both channels.
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        const V mono =
+            loadLanes<V>(s.subLevel + i) * loadLanes<V>(s.sub + i) + loadLanes<V>(s.noiseAndSample + i);
+        storeLanes(s.mixLeft + i, loadLanes<V>(s.mixLeft + i) + mono);
+        storeLanes(s.mixRight + i, loadLanes<V>(s.mixRight + i) + mono);
+    });
 }
 
 // The filter in runs of kFilterRun frames: the maps of a run (or the cached one when its
-// cutoff and resonance repeat), the recursion, then volume, pan and the output.
-template <class BuildMaps, class FilterInput>
-void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache,
-                         const BuildMaps& buildMaps, const FilterInput& filterInput, int frames,
+// cutoff and resonance repeat), the recursion, then volume, pan and the output. The
+// coefficients of every group of four frames are computed before any of their maps, as each
+// is a long chain of divisions: that way the chains of neighbouring groups overlap.
+template <class Filter>
+void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, int frames,
                          const ChunkSignals& s, float* left, float* right) {
     FourStateFilter filter = filterState;  // in registers through the run
+    typename Filter::Coefficients coefficients[kFilterRun / 4];
     FourStateMap maps[kFilterRun];
+    Float4 input[kFilterRun];  // left in lanes 0 and 2, right in lanes 1 and 3
     Float4 filtered[kFilterRun];
     for (int start = 0; start < frames; start += kFilterRun) {
         const int count = std::min(kFilterRun, frames - start);
+        forEachFrameGroup(count, [&]<class V>(int k) {
+            const V l = Filter::input(loadLanes<V>(s.mixLeft + start + k));
+            const V r = Filter::input(loadLanes<V>(s.mixRight + start + k));
+            if constexpr (std::is_same_v<V, float>) {
+                input[k] = Float4{l, r, l, r};
+            } else {
+                const Float4 low = interleaveLow(l, r);
+                const Float4 high = interleaveHigh(l, r);
+                input[k] = __builtin_shuffle(low, Int4{0, 1, 0, 1});
+                input[k + 1] = __builtin_shuffle(low, Int4{2, 3, 2, 3});
+                input[k + 2] = __builtin_shuffle(high, Int4{0, 1, 0, 1});
+                input[k + 3] = __builtin_shuffle(high, Int4{2, 3, 2, 3});
+            }
+        });
         bool repeats = true;
         for (int i = start; i < start + count; ++i)
             repeats = repeats && s.cutoff[i] == cache.cutoff && s.resonance[i] == cache.resonance;
         if (repeats) {
-            for (int i = 0; i < count; ++i)
-                filtered[i] = filter.step(cache.map, filterInput(s.mix[start + i]));
+            for (int i = 0; i < count; ++i) filtered[i] = filter.step(cache.map, input[i]);
         } else {
-            for (int i = 0; i < count; i += 4) buildMaps(start + i, maps + i);
-            for (int i = 0; i < count; ++i)
-                filtered[i] = filter.step(maps[i], filterInput(s.mix[start + i]));
+            for (int i = 0; i < count; i += 4)
+                coefficients[i / 4] = Filter::coefficients(s, start + i);
+            for (int i = 0; i < count; i += 4) Filter::maps(coefficients[i / 4], maps + i);
+            for (int i = 0; i < count; ++i) filtered[i] = filter.step(maps[i], input[i]);
             cache.cutoff = s.cutoff[start + count - 1];
             cache.resonance = s.resonance[start + count - 1];
             cache.map = maps[count - 1];

@@ -64,6 +64,8 @@ public:
 private:
     struct BlockControls;
     struct ChunkSignals;
+    struct AcidPolicy;
+    struct LadderPolicy;
     static constexpr int kChunk = 128;     // frames rendered per pass
     static constexpr int kFilterRun = 32;  // frames whose filter maps are built at once
 
@@ -84,10 +86,9 @@ private:
                                                const float* sampleLayer, ChunkSignals& s);
     template <IncrementRange range, bool pulsesAudible>
     [[gnu::flatten]] void renderSources(const BlockControls& c, int frames, ChunkSignals& s);
-    template <class BuildMaps, class FilterInput>
-    [[gnu::flatten]] void renderFilter(FourStateFilter& filter, FilterMapCache& cache, const BuildMaps& buildMaps,
-                      const FilterInput& filterInput, int frames, const ChunkSignals& s,
-                      float* left, float* right);
+    template <class Filter>
+    [[gnu::flatten]] void renderFilter(FourStateFilter& filter, FilterMapCache& cache, int frames,
+                                       const ChunkSignals& s, float* left, float* right);
 
     alignas(16) float zones_[kZoneCount] = {};
     int sampleRate_ = 0;
@@ -104,7 +105,7 @@ private:
     Supersaw supersaw_;
     PulsePair pulses_;
     PulseLines pulseLines_;
-    SineRecursion subSine_;
+    SineRecursion4 sines_;  // the pulses' width sweep in lane 0, the sub in lane 1
     GateCounters counters_;
     FilterEnvelope filterEnvelope_;
     AmpEnvelope ampEnvelope_;
@@ -113,8 +114,6 @@ private:
     FourStateFilter acid_;
 
     // Values derived from the state above, kept while their inputs repeat exactly.
-    float gainsWidth_ = 0.0f;
-    SupersawGains supersawGains_{};
     FilterMapCache ladderMap_;
     FilterMapCache acidMap_;
 };

@@ -180,10 +180,23 @@ struct SawModel {
     }
 };
 
-Float4 supersawFirstSample(float width) {
+// The first frames samples of a supersaw at 480 Hz, detune 0 and the given width, left in lane
+// 0 and right in lane 1. A level of 4 undoes the mix's 0.25, leaving the sums of the weighted
+// saws.
+std::vector<Float4> supersawRun(float width, int frames) {
     Supersaw saws;
-    return saws.step<IncrementRange::Any>(true, 480.0f, 1.0f / 48000.0f, 0.0f, supersawGains(width));
+    const std::vector<float> pitch(frames, 480.0f), detune(frames, 0.0f), widths(frames, width),
+        level(frames, 4.0f);
+    std::vector<float> left(frames), right(frames);
+    saws.render<IncrementRange::Any>(true, pitch.data(), detune.data(), widths.data(),
+                                     level.data(), 1.0f / 48000.0f, left.data(), right.data(),
+                                     frames);
+    std::vector<Float4> out;
+    for (int i = 0; i < frames; ++i) out.push_back(Float4{left[i], right[i], 0.0f, 0.0f});
+    return out;
 }
+
+Float4 supersawFirstSample(float width) { return supersawRun(width, 1)[0]; }
 
 TEST(Supersaw, StartPhasesAndWidthLaw) {
     const double inc = 0.01;  // 480 Hz at 48 kHz
@@ -204,21 +217,18 @@ TEST(Supersaw, StartPhasesAndWidthLaw) {
     const Float4 wide = supersawFirstSample(1.0f);
     EXPECT_NEAR(wide[0], left, 1e-5);
     EXPECT_NEAR(wide[1], right, 1e-5);
-    const SupersawGains gains = supersawGains(1.0f);
-    EXPECT_EQ(gains.left[0][0], 1.0f);   // saw 1 at -1
-    EXPECT_EQ(gains.right[0][0], 0.0f);
-    EXPECT_EQ(gains.left[0][3], 0.70710677f);
-    EXPECT_EQ(gains.right[0][3], 0.70710677f);
+    EXPECT_EQ(supersawLeftGain(-1.0f), 1.0f);  // saw 1 at -1: all left,
+    EXPECT_EQ(supersawLeftGain(1.0f), 0.0f);   // nothing right
+    EXPECT_EQ(kSupersawCentreGain, float(std::sqrt(0.5)));
     EXPECT_NE(centre, 0.0);
 }
 
 TEST(Supersaw, SmoothsTheWrapOverOneSample) {
     // Only saw 5 (start 0.998) wraps on the second sample at 480 Hz; compare both channels'
     // change with the band-limited value 1 + p (1 - 1/inc) of that saw.
-    Supersaw saws;
-    const SupersawGains gains = supersawGains(0.0f);
-    const Float4 first = saws.step<IncrementRange::Any>(true, 480.0f, 1.0f / 48000.0f, 0.0f, gains);
-    const Float4 second = saws.step<IncrementRange::Any>(false, 480.0f, 1.0f / 48000.0f, 0.0f, gains);
+    const std::vector<Float4> run = supersawRun(0.0f, 2);
+    const Float4 first = run[0];
+    const Float4 second = run[1];
     const double inc = 480.0f * (1.0f / 48000.0f);
     double change = 0;
     for (int k = 0; k < 7; ++k) {
@@ -234,16 +244,24 @@ TEST(Supersaw, SmoothsTheWrapOverOneSample) {
     EXPECT_NEAR(second[0] - first[0], change * std::sqrt(0.5), 1e-4);
 }
 
+// A pulse pair at level 1 and width 0 (A on the left, B on the right) from a state reset, with
+// the 0.7 Hz width sweep m = 0.4 s2; A and B interleaved.
 std::vector<float> pulseRun(float pitch, int samples) {
     PulsePair pair;
     auto lines = std::make_unique<PulseLines>();
-    std::vector<float> out;
     const float fs = 48000.0f, k = float(2 * std::sin(0.7 * kPi / fs));
+    SineRecursion sweep;
+    std::vector<float> m(samples);
+    for (int i = 0; i < samples; ++i) m[i] = 0.4f * sweep.step(k, i == 0 ? 1.0f : 0.0f);
+    const std::vector<float> pitches(samples, pitch), level(samples, 1.0f), width(samples, 0.0f);
+    std::vector<float> a(samples), b(samples);
+    pair.render<IncrementRange::Any, true>(true, pitches.data(), m.data(), level.data(),
+                                           width.data(), 1.0f / fs, fs, *lines, a.data(),
+                                           b.data(), samples);
+    std::vector<float> out;
     for (int i = 0; i < samples; ++i) {
-        const Float4 p =
-            pair.step<IncrementRange::Any, true>(i == 0, pitch, 1.0f / fs, fs, k, *lines);
-        out.push_back(p[0]);
-        out.push_back(p[1]);
+        out.push_back(a[i]);
+        out.push_back(b[i]);
     }
     return out;
 }
@@ -287,7 +305,7 @@ double ladderGain(double r, double g, double w) {
 
 double ladderMeasuredGain(float r, float g, double w) {
     FourStateMap maps[4];
-    ladderMaps(splat(g), splat(r), maps);
+    ladderMaps(ladderCoefficients(splat(g), splat(r)), maps);
     FourStateFilter filter;
     double in2 = 0, out2 = 0;
     for (int n = 0; n < 96000; ++n) {
@@ -356,7 +374,7 @@ TEST(AcidFilter, FollowsItsFormulas) {
             const float R = float(std::tan(kPi * fc / 48000));
             const float nf = float(std::log10(0.05 * fc) / 3);
             FourStateMap maps[4];
-            acidMaps(splat(R), splat(r), splat(nf), maps);
+            acidMaps(acidCoefficients(splat(R), splat(r), splat(nf)), maps);
             FourStateFilter filter;
             AcidReference reference;
             double worst = 0, peak = 0;
@@ -374,7 +392,8 @@ TEST(AcidFilter, FollowsItsFormulas) {
 
 TEST(AcidFilter, ClipsItsInputAtHalfScale) {
     FourStateMap maps[4];
-    acidMaps(splat(float(std::tan(kPi * 800 / 48000))), splat(0.7f), splat(0.5f), maps);
+    acidMaps(acidCoefficients(splat(float(std::tan(kPi * 800 / 48000))), splat(0.7f), splat(0.5f)),
+             maps);
     FourStateFilter a, b;
     for (int n = 0; n < 2000; ++n) {
         const float sign = n % 100 < 50 ? 1.0f : -1.0f;
