@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -73,12 +74,17 @@ void renderHeldNote(benchmark::State& state, const Settings& settings) {
         benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
 }
 
+// The machine is shared: with repetitions, the minimum is the repeatable figure.
+double minimum(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
 void BM_VoiceDefaultControls(benchmark::State& state) { renderHeldNote(state, kDefaultNote); }
 void BM_VoiceEverythingOn(benchmark::State& state) { renderHeldNote(state, kEverythingOn); }
 
 }  // namespace
 
-BENCHMARK(BM_VoiceDefaultControls);
-BENCHMARK(BM_VoiceEverythingOn);
+BENCHMARK(BM_VoiceDefaultControls)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_VoiceEverythingOn)->ComputeStatistics("min", minimum);
 
 BENCHMARK_MAIN();

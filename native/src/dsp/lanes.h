@@ -169,6 +169,17 @@ Float4 broadcastLane(Float4 x) {
 inline Float4 interleaveLow(Float4 a, Float4 b) { return __builtin_shuffle(a, b, Int4{0, 4, 1, 5}); }
 inline Float4 interleaveHigh(Float4 a, Float4 b) { return __builtin_shuffle(a, b, Int4{2, 6, 3, 7}); }
 
+// {a3, b0, b1, b2}: b's lanes moved up by one with a's last lane in front, as when a and b
+// hold consecutive samples.
+inline Float4 lastThenFirstThree(Float4 a, Float4 b) {
+#if defined(__SSE2__)
+    const __m128 front = _mm_shuffle_ps(__m128(a), __m128(b), _MM_SHUFFLE(0, 0, 3, 3));
+    return Float4(_mm_shuffle_ps(front, __m128(b), _MM_SHUFFLE(2, 1, 2, 0)));
+#else
+    return __builtin_shuffle(a, b, Int4{3, 4, 5, 6});
+#endif
+}
+
 // Rows to columns: afterwards lane j of row i holds what lane i of row j held.
 inline void transpose(Float4& r0, Float4& r1, Float4& r2, Float4& r3) {
     const Float4 t0 = interleaveLow(r0, r1);   // r00 r10 r01 r11

@@ -118,10 +118,14 @@ struct PhaseAccumulatorRun {
 
     // The steps of four samples, one per lane; returns the phase after each.
     UInt4 advance(PhaseStep4 steps) {
+        return advanceBySums(runningSum(UInt4(steps.whole)), runningSum(UInt4(steps.fraction)));
+    }
+
+    // The same from the running sums of the steps' parts, for steps that repeat.
+    UInt4 advanceBySums(UInt4 wholeSums, UInt4 fractionSums) {
         // Below 5 x 2^24 with the state's fraction, so the carries are the sum's top bits.
-        const UInt4 fractions = fraction + runningSum(UInt4(steps.fraction));
-        const UInt4 phases =
-            (phase + runningSum(UInt4(steps.whole)) + (fractions >> 24)) & 0x3FFFFFFFu;
+        const UInt4 fractions = fraction + fractionSums;
+        const UInt4 phases = (phase + wholeSums + (fractions >> 24)) & 0x3FFFFFFFu;
         phase = __builtin_shuffle(phases, UInt4{3, 3, 3, 3});
         fraction = __builtin_shuffle(fractions & 0xFFFFFFu, UInt4{3, 3, 3, 3});
         return phases;

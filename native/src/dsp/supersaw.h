@@ -57,6 +57,25 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
         runs[k] = PhaseAccumulatorRun(phases[k]);
         previous[k] = splat(previousPhase[k]);
     }
+    // A held note without pitch modulation keeps its pitch and detune: then each saw's
+    // increment, and the running sums of four of its steps, are the same all through.
+    bool steady = true;
+    for (int i = 1; i < frames; ++i)
+        steady = steady && pitch[i] == pitch[0] && detune[i] == detune[0];
+    struct SteadyStep {
+        float increment;
+        PhaseStep step;
+        UInt4 wholeSums, fractionSums;
+    } steadySteps[kSupersawSaws];
+    if (steady) {
+        for (int k = 0; k < kSupersawSaws; ++k) {
+            const float increment =
+                absolute((1.0f + detune[0] * kSupersawSpread[k]) * pitch[0]) * inverseRate;
+            const PhaseStep step = splitIncrement<range>(increment);
+            steadySteps[k] = {increment, step, runningSum(UInt4{} + std::uint32_t(step.whole)),
+                              runningSum(UInt4{} + std::uint32_t(step.fraction))};
+        }
+    }
 
     forEachFrameGroup(frames, [&]<class V>(int i) {
         const V p = loadLanes<V>(pitch + i);
@@ -65,21 +84,32 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
         const bool starting = first && i == 0;
         V saw[kSupersawSaws];
         for (int k = 0; k < kSupersawSaws; ++k) {
-            const V increment = absolute((1.0f + d * kSupersawSpread[k]) * p) * inverseRate;
+            const V increment =
+                steady ? allLanes<V>(steadySteps[k].increment)
+                       : absolute((1.0f + d * kSupersawSpread[k]) * p) * inverseRate;
             V phase;
             V before;
             if constexpr (std::is_same_v<V, float>) {
                 PhaseAccumulator accumulator = runs[k].state();
-                if (!starting) accumulator.advance(splitIncrement<range>(increment));
+                if (!starting)
+                    accumulator.advance(steady ? steadySteps[k].step
+                                               : splitIncrement<range>(increment));
                 runs[k] = PhaseAccumulatorRun(accumulator);
                 phase = accumulator.output();
                 before = previous[k][3];
                 previous[k] = splat(phase);
             } else {
-                PhaseStep4 step = splitIncrement<range>(increment);
-                if (starting) step.whole[0] = step.fraction[0] = 0;
-                phase = toFloat(Int4(runs[k].advance(step) >> 6)) * 5.9604645e-8f;  // 2^-24
-                before = __builtin_shuffle(previous[k], phase, Int4{3, 4, 5, 6});
+                UInt4 phase30;
+                if (steady && !starting) {
+                    phase30 = runs[k].advanceBySums(steadySteps[k].wholeSums,
+                                                    steadySteps[k].fractionSums);
+                } else {
+                    PhaseStep4 step = splitIncrement<range>(increment);
+                    if (starting) step.whole[0] = step.fraction[0] = 0;
+                    phase30 = runs[k].advance(step);
+                }
+                phase = toFloat(Int4(phase30 >> 6)) * 5.9604645e-8f;  // 2^-24
+                before = lastThenFirstThree(previous[k], phase);
                 previous[k] = phase;
             }
             // Where the phase wrapped during the sample (a few samples in a hundred), average

@@ -106,6 +106,11 @@ constexpr float kSmallestNormal = std::numeric_limits<float>::min();
 // rounding.
 float smallIncrementPitchLimit(float rate) { return 0.499f * rate / kSupersawMaxFactor; }
 
+// frames copies of x.
+void fill(float* out, float x, int frames) {
+    forEachFrameGroup(frames, [&]<class V>(int i) { storeLanes(out + i, allLanes<V>(x)); });
+}
+
 // (glide / middle C)^keyTrack. The fast power covers positive normal notes; a note at or near
 // 0 Hz (a voice gliding up from silence) or below takes the library's, whatever it gives.
 template <class V>
@@ -190,6 +195,10 @@ struct Voice::ChunkSignals {
     float supersawLevel[kChunk];
     float pulseLevel[kChunk];
     float subLevel[kChunk];
+    float noiseLevel[kChunk];
+    float sampleLevel[kChunk];
+    float hooverDepth[kChunk];
+    float keyFactor[kChunk];  // (glide / middle C)^key_track
     float pitch[kChunk];  // Hz
     float subCoefficient[kChunk];
     float noiseAndSample[kChunk];  // the noise and sample-layer contributions
@@ -249,6 +258,7 @@ void Voice::clearState() {
     acid_ = {};
     // Not-a-number never equals a new input, so every cache is filled on first use.
     const float unset = std::numeric_limits<float>::quiet_NaN();
+    keyGlide_ = keyTrack_ = unset;
     ladderMap_.cutoff = ladderMap_.resonance = acidMap_.cutoff = acidMap_.resonance = unset;
 }
 
@@ -409,66 +419,116 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     hoover_.render(gateRose, rate_.hooverAttackLength, rate_.inverseHooverAttackLength,
                    rate_.hooverDecayPerSample, s.hooverLevel, frames);
 
-    forEachFrameGroup(frames, [&]<class V>(int i) {
-        const V lfo1 = loadLanes<V>(s.lfo1 + i);
-        const V lfo2 = loadLanes<V>(s.lfo2 + i);
-        const auto modulation = [&](ModTarget target) {
-            return lfo1 * c.depthOf(0, target) + lfo2 * c.depthOf(1, target);
-        };
-        const auto modulatedLevel = [&](ModTarget target) {
-            return clampTo(c.baseOf(target) + modulation(target), 0.0f, 1.0f);
-        };
-        storeLanes(s.detune + i, modulatedLevel(ModTarget::Detune));
-        storeLanes(s.width + i, modulatedLevel(ModTarget::Width));
-        storeLanes(s.supersawLevel + i, modulatedLevel(ModTarget::Supersaw));
-        storeLanes(s.pulseLevel + i, modulatedLevel(ModTarget::Pulse));
-        storeLanes(s.subLevel + i, modulatedLevel(ModTarget::Sub));
-        storeLanes(s.noiseAndSample + i,
-                   modulatedLevel(ModTarget::Noise) *
-                           noiseAudio(loadLanes<IntLanes<V>>(s.noise + i)) +
-                       modulatedLevel(ModTarget::Sample) * loadLanes<V>(sampleLayer + i));
+    // The rest takes four frames at a time, in several passes: each pass's chain of dependent
+    // operations stays short enough for the processor to overlap neighbouring groups.
+    const auto modulation = [&]<class V>(int i, ModTarget target) {
+        return loadLanes<V>(s.lfo1 + i) * c.depthOf(0, target) +
+               loadLanes<V>(s.lfo2 + i) * c.depthOf(1, target);
+    };
+    const auto modulatedLevel = [&]<class V>(int i, ModTarget target) {
+        if (!c.modulated(target)) return allLanes<V>(clampTo(c.baseOf(target), 0.0f, 1.0f));
+        return clampTo(c.baseOf(target) + modulation.template operator()<V>(i, target), 0.0f,
+                       1.0f);
+    };
 
-        // Pitch: the LFOs' exponent, the hoover dip and the glided note.
-        const V glide = loadLanes<V>(s.glide + i);
+    // Source levels: a level no LFO moves is the same for the whole chunk.
+    const auto renderLevel = [&](ModTarget target, float* out) {
+        if (!c.modulated(target)) {
+            fill(out, clampTo(c.baseOf(target), 0.0f, 1.0f), frames);
+            return;
+        }
+        forEachFrameGroup(frames, [&]<class V>(int i) {
+            storeLanes(out + i, modulatedLevel.template operator()<V>(i, target));
+        });
+    };
+    renderLevel(ModTarget::Detune, s.detune);
+    renderLevel(ModTarget::Width, s.width);
+    renderLevel(ModTarget::Supersaw, s.supersawLevel);
+    renderLevel(ModTarget::Pulse, s.pulseLevel);
+    renderLevel(ModTarget::Sub, s.subLevel);
+    renderLevel(ModTarget::Noise, s.noiseLevel);
+    renderLevel(ModTarget::Sample, s.sampleLevel);
+    renderLevel(ModTarget::Hoover, s.hooverDepth);
+
+    // Noise and the sample layer, volume and pan.
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        storeLanes(s.noiseAndSample + i,
+                   loadLanes<V>(s.noiseLevel + i) * noiseAudio(loadLanes<IntLanes<V>>(s.noise + i)) +
+                       loadLanes<V>(s.sampleLevel + i) * loadLanes<V>(sampleLayer + i));
+        // Volume only ever lowers the level; pan attenuates one side.
+        storeLanes(s.volume + i,
+                   atLeast(1.0f - (c.volumeDepthSum -
+                                   modulation.template operator()<V>(i, ModTarget::Volume)) *
+                                      0.5f,
+                           0.0f));
+        const V pan =
+            clampTo(modulation.template operator()<V>(i, ModTarget::Pan), -1.0f, 1.0f);
+        storeLanes(s.panLeft + i, atMost(1.0f - pan, 1.0f));
+        storeLanes(s.panRight + i, atMost(1.0f + pan, 1.0f));
+    });
+
+    // Pitch: the LFOs' exponent, the hoover dip and the glided note; the sub runs at half the
+    // pitch.
+    forEachFrameGroup(frames, [&]<class V>(int i) {
         V pitchFactor = allLanes<V>(1.0f);
         if (c.pitchModulated)
-            pitchFactor = fastExp2(
-                clampTo(modulation(ModTarget::Pitch), -kPitchModulationLimit, kPitchModulationLimit));
-        const V pitch = pitchFactor *
-                        (1.0f - loadLanes<V>(s.hooverLevel + i) * 0.25f *
-                                    modulatedLevel(ModTarget::Hoover)) *
-                        glide;
+            pitchFactor =
+                fastExp2(clampTo(modulation.template operator()<V>(i, ModTarget::Pitch),
+                                 -kPitchModulationLimit, kPitchModulationLimit));
+        const V pitch =
+            pitchFactor *
+            (1.0f - loadLanes<V>(s.hooverLevel + i) * 0.25f * loadLanes<V>(s.hooverDepth + i)) *
+            loadLanes<V>(s.glide + i);
         storeLanes(s.pitch + i, pitch);
-        // The sub runs at half the pitch.
         storeLanes(s.subCoefficient + i,
                    fastSinHalfTurn(clampTo(pitch * rate_.subScale, -kAngleLimit, kAngleLimit)) *
                        2.0f);
+    });
 
-        // Cutoff and resonance. The prewarp angle is limited below a quarter turn, which only
-        // ever acts at working rates below 32 kHz.
-        const V keyFactor =
-            c.keyTrack == 0.0f ? allLanes<V>(1.0f) : keyTrackFactor(glide, c.keyTrack);
+    // Key tracking: the glide settles on its note, so the factor is kept while the glide
+    // repeats exactly.
+    if (c.keyTrack == 0.0f) {
+        fill(s.keyFactor, 1.0f, frames);
+    } else {
+        if (c.keyTrack != keyTrack_) keyGlide_ = std::numeric_limits<float>::quiet_NaN();
+        keyTrack_ = c.keyTrack;
+        forEachFrameGroup(frames, [&]<class V>(int i) {
+            const V glide = loadLanes<V>(s.glide + i);
+            V factor = allLanes<V>(keyFactor_);
+            if (anyLane(glide != keyGlide_)) {
+                factor = keyTrackFactor(glide, c.keyTrack);
+                keyGlide_ = lane(glide, sizeof(V) / sizeof(float) - 1);
+                keyFactor_ = lane(factor, sizeof(V) / sizeof(float) - 1);
+            }
+            storeLanes(s.keyFactor + i, factor);
+        });
+    }
+
+    // Cutoff and resonance.
+    forEachFrameGroup(frames, [&]<class V>(int i) {
         V cutoffFactor = allLanes<V>(1.0f);
-        if (c.cutoffModulated) cutoffFactor = fastExp2(modulation(ModTarget::Cutoff) * 5.0f);
-        const V cutoff = clampTo(
-            c.cutoff * keyFactor * cutoffFactor *
-                (loadLanes<V>(s.filterLevel + i) * (8.0f * c.envAmount) + 1.0f),
-            30.0f, 16000.0f);
-        storeLanes(s.cutoff + i, cutoff);
+        if (c.cutoffModulated)
+            cutoffFactor =
+                fastExp2(modulation.template operator()<V>(i, ModTarget::Cutoff) * 5.0f);
+        storeLanes(s.cutoff + i,
+                   clampTo(c.cutoff * loadLanes<V>(s.keyFactor + i) * cutoffFactor *
+                               (loadLanes<V>(s.filterLevel + i) * (8.0f * c.envAmount) + 1.0f),
+                           30.0f, 16000.0f));
         storeLanes(s.resonance + i,
-                   clampTo(modulation(ModTarget::Resonance) * 0.98f + c.resonance, 0.0f, 0.98f));
+                   clampTo(modulation.template operator()<V>(i, ModTarget::Resonance) * 0.98f +
+                               c.resonance,
+                           0.0f, 0.98f));
+    });
+
+    // The prewarp, with its angle limited below a quarter turn (which only ever acts at
+    // working rates below 32 kHz), and the acid filter's normalized cutoff.
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        const V cutoff = loadLanes<V>(s.cutoff + i);
         storeLanes(s.prewarp + i,
                    fastTanQuarterTurn(atMost(cutoff * rate_.piOverRate, kAngleLimit)));
         if (c.acid)
             storeLanes(s.normalized + i,
                        clampTo(fastLog10(cutoff * 0.05f) / 3.0f, 0.0f, 0.97f));
-
-        // Volume only ever lowers the level; pan attenuates one side.
-        storeLanes(s.volume + i,
-                   atLeast(1.0f - (c.volumeDepthSum - modulation(ModTarget::Volume)) * 0.5f, 0.0f));
-        const V pan = clampTo(modulation(ModTarget::Pan), -1.0f, 1.0f);
-        storeLanes(s.panLeft + i, atMost(1.0f - pan, 1.0f));
-        storeLanes(s.panRight + i, atMost(1.0f + pan, 1.0f));
     });
     // The map builders read whole groups of four frames: repeat the last frame's controls.
     for (int i = frames; i % 4 != 0; ++i) {

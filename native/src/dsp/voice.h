@@ -114,6 +114,9 @@ private:
     FourStateFilter acid_;
 
     // Values derived from the state above, kept while their inputs repeat exactly.
+    float keyGlide_ = 0.0f;  // Hz
+    float keyTrack_ = 0.0f;
+    float keyFactor_ = 1.0f;
     FilterMapCache ladderMap_;
     FilterMapCache acidMap_;
 };
