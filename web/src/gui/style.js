@@ -103,7 +103,7 @@ select { cursor: pointer; }
   color: var(--ink);
   opacity: 0.7;
   font-family: var(--small);
-  font-size: 6px;
+  font-size: 8px;
   letter-spacing: 0.2em;
   text-transform: uppercase;
 }
@@ -162,7 +162,7 @@ select { cursor: pointer; }
   margin: 0;
   color: var(--orange-light);
   font-family: var(--small);
-  font-size: 7px;
+  font-size: 8px;
   font-weight: normal;
   letter-spacing: 0.18em;
   text-transform: uppercase;
@@ -184,7 +184,7 @@ select { cursor: pointer; }
   margin-bottom: 4px;
   color: var(--panel-ink);
   font-family: var(--small);
-  font-size: 6px;
+  font-size: 8px;
   letter-spacing: 0.14em;
   text-transform: uppercase;
   white-space: nowrap;
@@ -200,7 +200,7 @@ select { cursor: pointer; }
   background: none;
   color: var(--panel-dim);
   font-family: var(--small);
-  font-size: 6px;
+  font-size: 8px;
   letter-spacing: 0.14em;
   text-transform: uppercase;
 }
@@ -315,8 +315,8 @@ select { cursor: pointer; }
   padding: 0 2px;
   border-radius: 2px;
   font-family: var(--small);
-  font-size: 6px;
-  letter-spacing: 0.1em;
+  font-size: 8px;
+  letter-spacing: 0.02em;
   text-transform: uppercase;
   white-space: nowrap;
 }
@@ -487,7 +487,7 @@ select { cursor: pointer; }
   color: var(--ink);
   opacity: 0.75;
   font-family: var(--small);
-  font-size: 6px;
+  font-size: 8px;
   letter-spacing: 0.12em;
   text-transform: uppercase;
 }
@@ -496,7 +496,7 @@ select { cursor: pointer; }
 .keys-hint {
   margin: 7px 2px 5px;
   font-family: var(--small);
-  font-size: 6px;
+  font-size: 8px;
   letter-spacing: 0.14em;
   text-transform: uppercase;
 }
