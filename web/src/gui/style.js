@@ -178,7 +178,7 @@ select { cursor: pointer; }
 .cell-row { display: flex; flex: 1; align-items: center; gap: 8px; }
 .choices { display: flex; flex-direction: column; gap: 5px; }
 .choices.wrap { flex-flow: row wrap; max-width: 220px; column-gap: 8px; }
-.knobs { display: flex; flex: 1; justify-content: space-around; align-items: flex-start; gap: 2px; }
+.knobs { display: flex; flex: 1; justify-content: space-around; align-items: flex-end; gap: 2px; }
 
 .caption {
   margin-bottom: 4px;
@@ -449,7 +449,7 @@ select { cursor: pointer; }
   font-size: 17px;
 }
 
-.lfo-row { display: flex; align-items: flex-start; justify-content: space-between; gap: 8px; }
+.lfo-row { display: flex; align-items: flex-start; gap: 14px; }
 .lfo-stack { display: flex; flex-direction: column; gap: 5px; }
 .shape-picker { display: flex; }
 .shape-box {
@@ -482,10 +482,12 @@ select { cursor: pointer; }
 .scope-wave { fill: none; stroke: var(--ink); stroke-width: 1.5; stroke-linejoin: round; vector-effect: non-scaling-stroke; }
 .scope-caption {
   position: absolute;
-  right: 4px;
+  right: 3px;
   top: 3px;
+  padding: 2px 3px;
+  border-radius: 2px;
+  background: rgba(6, 13, 38, 0.85);
   color: var(--ink);
-  opacity: 0.75;
   font-family: var(--small);
   font-size: 8px;
   letter-spacing: 0.12em;
