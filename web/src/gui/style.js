@@ -468,7 +468,6 @@ select { cursor: pointer; }
 .shape-picker .menu { border-radius: 0 3px 3px 0; width: 88px; }
 .lfo-row > .choice .menu { width: 70px; }
 .lfo-speed { margin-top: -8px; }
-.lfo-speed .knob { width: 52px; }
 .scope { position: relative; }
 .scope-picture {
   display: block;
