@@ -25,7 +25,7 @@ test("screenshot of Wobble Bass with Macro 4's list open", run({}, async (fp) =>
   await fp.page.getByRole("combobox", { name: "Preset" }).selectOption({ label: "Wobble Bass" });
   await fp.page.getByRole("button", { name: "Wobble targets, 1 assigned" }).click();
   await fp.page.mouse.move(0, 0);
-  await fp.page.screenshot({ path: join(buildDir, "screenshots", "faceplate-wobble-bass.png"), fullPage: true });
+  await fp.page.screenshot({ path: join(buildDir, "screenshots", "faceplate-wobble-bass.png") });
 }));
 
 // Role, accessible name, and how many elements carry it.
