@@ -506,16 +506,50 @@ TEST(Effects, ReverbSizeZeroLeavesOnlyTheDiffusedInputInBothTaps) {
     EXPECT_NEAR(taps.first[0], taps.second[0], 1e-7);
     for (int n = 1; n < frames; ++n) ASSERT_EQ(taps.first[n], taps.second[n]) << n;
 
-    // The input lowpass gives 0.49975 now and 0.0005 of itself two samples later; each
-    // diffuser passes g times its input at once, and the chain preserves energy.
+    // The input lowpass, 0.49975·x + 0.0005 of its own value two samples before, into the
+    // four diffusers, each with the impulse response g, then (1 - g²)·(-g)^(k-1) at k delays.
+    constexpr int kCheck = 4000;
+    std::vector<double> expected(kCheck, 0.0);
+    for (int n = 0; n < kCheck; n += 2) expected[n] = 0.49975 * std::pow(0.0005, n / 2);
+    const struct {
+        int delay;
+        double g;
+    } diffusers[] = {{143, 0.75}, {108, 0.75}, {380, 0.625}, {278, 0.625}};
+    for (const auto& d : diffusers) {
+        std::vector<double> next(kCheck, 0.0);
+        for (int n = 0; n < kCheck; ++n)
+            for (int k = 0; k * d.delay <= n; ++k) {
+                const double h = k == 0 ? d.g : (1.0 - d.g * d.g) * std::pow(-d.g, k - 1);
+                next[n] += h * expected[n - k * d.delay];
+            }
+        expected = next;
+    }
     const std::vector<double>& e = taps.second;
-    const double first = 0.49975 * 0.75 * 0.75 * 0.625 * 0.625;
-    EXPECT_NEAR(e[0], first, 1e-7);
-    EXPECT_EQ(e[1], 0.0);
-    EXPECT_NEAR(e[2], 0.0005 * first, 1e-10);
+    for (int n = 0; n < kCheck; ++n) ASSERT_NEAR(e[n], expected[n], 1e-7) << n;
+    // Allpasses keep the energy of their input.
     double energy = 0.0;
     for (const double v : e) energy += v * v;
     EXPECT_NEAR(energy, 0.49975 * 0.49975 / (1.0 - 0.0005 * 0.0005), 1e-5);
+}
+
+TEST(Effects, EchoesReachTheReverbScaledByTheDelayMix) {
+    // Size 0 leaves the diffused send in the taps; the allpasses pass 0 Hz at unity and the
+    // input lowpass at 0.49975/(1 - 0.0005), so the left output (the second tap) sums to half
+    // of the send's sum: the dry impulse plus delay_mix times its single echo.
+    for (const float mix : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(mix);
+        Rig rig;
+        setPlainDelay(rig, 0.1f, 0.0f, 48000.0f);
+        rig.zone("delay_mix") = mix;
+        rig.zone("reverb_mix") = 1.0f;
+        rig.zone("reverb_size") = 0.0f;
+        rig.runSilence(48000);  // a gliding read position would stretch the echo
+        const int frames = 60000;
+        const Signals out = rig.run(std::vector<float>(frames, 0.0f), impulse(frames, 0));
+        double sum = 0.0;
+        for (const float v : out.left) sum += v;
+        EXPECT_NEAR(sum, 0.49975 / (1.0 - 0.0005) * (1.0 + mix), 1e-5);
+    }
 }
 
 struct TankCase {
@@ -523,25 +557,41 @@ struct TankCase {
     float damp;
 };
 
-TEST(Effects, EachTankHalfAddsItsFirstEchoAfterItsTwoDelays) {
-    constexpr int kFrames = 8000;
+TEST(Effects, EachTankHalfAddsItsFirstEchoesAfterItsDelays) {
+    constexpr int kFrames = 9000;
     const std::vector<double> e = reverbImpulseTaps(0.0f, 0.0f, kFrames).second;
     const TankCase cases[] = {{0.5f, 0.0f}, {0.9f, 0.4f}, {-0.7f, 0.2f}, {0.95f, 1.0f}};
     for (const TankCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "size " << c.size << ", damp " << c.damp);
         const Taps taps = reverbImpulseTaps(c.size, c.damp, kFrames);
-        // A half's input is the other half's tap of the previous sample, which carries the
-        // diffused impulse e[0]. Both allpasses pass their input at once (-0.7, then 0.5 of
-        // size times the damped value), the size scales the tap: -0.35·size²·(1 - damp)·e[0].
-        const double echo = -0.35 * c.size * c.size * (1.0 - c.damp) * e[0];
         const struct {
+            const char* name;
             const std::vector<double>& tap;
-            int arrival;  // 1 + tank delay + output delay, in samples
-        } halves[] = {{taps.first, 1 + 4453 + 1800}, {taps.second, 1 + 4217 + 2656}};
+            int arrival;  // 1 + tank delay + output delay, samples
+            int allpass;  // the first allpass's delay, samples
+            int decay;    // the decay allpass's delay, samples
+        } halves[] = {{"first", taps.first, 1 + 4453 + 1800, 673, 1801},
+                      {"second", taps.second, 1 + 4217 + 2656, 909, 2657}};
         for (const auto& half : halves) {
-            SCOPED_TRACE(half.arrival);
-            for (int n = 0; n < half.arrival; ++n) ASSERT_NEAR(half.tap[n], e[n], 1e-7) << n;
-            EXPECT_NEAR(half.tap[half.arrival] - e[half.arrival], echo, 1e-7);
+            SCOPED_TRACE(half.name);
+            // A half's input is the other half's tap of the previous sample, which carries the
+            // diffused input e. Until the decay allpass or the first allpass recirculates a
+            // second time, the half's impulse response is: the first allpass's -0.7 now and
+            // 1 - 0.7² one allpass delay later, through the damping lowpass (1 - d)·d^j, the
+            // decay allpass's immediate 0.5 of size times its input, and size at the tap.
+            const int length = std::min(2 * half.allpass, half.decay);
+            std::vector<double> kernel(length);
+            for (int j = 0; j < length; ++j) {
+                const auto damped = [&](int k) { return (1.0 - c.damp) * std::pow(c.damp, k); };
+                const double allpass = -0.7 * damped(j) + (j >= half.allpass ? 0.51 * damped(j - half.allpass) : 0.0);
+                kernel[j] = c.size * c.size * 0.5 * allpass;
+            }
+            for (int n = 0; n < half.arrival + length; ++n) {
+                double expected = e[n];
+                for (int j = 0; j < length && n - half.arrival - j >= 0; ++j)
+                    expected += kernel[j] * e[n - half.arrival - j];
+                ASSERT_NEAR(half.tap[n], expected, 1e-7) << n;
+            }
         }
     }
 }
