@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
 namespace korvane {
@@ -25,14 +24,17 @@ struct DelayLine {
         return samples[(index - distance) & kMask];
     }
 
-    // Linear interpolation at a fractional distance in samples. The two integer distances are
-    // kept within 0 … maxDistance; the weight is the fraction of the distance itself. The
-    // distance must not be not-a-number.
+    // Linear interpolation at a fractional distance in samples: (1 - f)·x[i - k0] + f·x[i - k1]
+    // with k0 the integer part of the distance, k1 = k0 + 1 and f its fraction. The distance is
+    // first limited to [-1, maxDistance], so both integer distances stay within 0 … maxDistance.
     float readInterpolated(std::uint32_t index, float distance, int maxDistance) const {
-        const int whole = static_cast<int>(std::clamp(distance, -1.0f, float(maxDistance)));
-        const int k0 = std::clamp(whole, 0, maxDistance);
-        const int k1 = std::clamp(whole + 1, 0, maxDistance);
-        const float f = distance - std::floor(distance);
+        const float limited = std::clamp(distance, -1.0f, float(maxDistance));
+        const int whole = static_cast<int>(limited);  // towards zero
+        // floor(limited), exactly, without a library call.
+        const float below = float(whole) - (float(whole) > limited ? 1.0f : 0.0f);
+        const float f = limited - below;
+        const int k0 = std::max(whole, 0);
+        const int k1 = std::min(whole + 1, maxDistance);
         return (1.0f - f) * read(index, std::uint32_t(k0)) + f * read(index, std::uint32_t(k1));
     }
 };

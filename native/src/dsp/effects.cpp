@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "dsp/fast_tanh.h"
 #include "dsp/flush.h"
 
 namespace korvane {
@@ -35,7 +36,7 @@ struct Drive {
     explicit Drive(float amount)
         : on(amount > 0.0f), factor(1.0f + 6.0f * amount), root(std::sqrt(factor)) {}
 
-    float apply(float x) const { return on ? std::tanh(factor * x) / root : x; }
+    float apply(float x) const { return on ? fastTanh(factor * x, root) : x; }
 };
 
 }  // namespace
@@ -124,60 +125,76 @@ void Effects::process(int count, const float* const* inputs, float* const* outpu
     float* outTail = outputs[2];
     State& s = state_;
 
-    for (int n = 0; n < count; ++n) {
-        const std::uint32_t i = s.writeIndex;
+    // The drive is a plain function of each input sample. Driving a chunk ahead keeps its
+    // division and polynomial out of the per-sample chain, which the processor then overlaps.
+    constexpr int kChunk = 128;
+    float drivenLeft[kChunk];
+    float drivenRight[kChunk];
+    for (int start = 0; start < count; start += kChunk) {
+        const int frames = std::min(count - start, kChunk);
+        for (int n = 0; n < frames; ++n) {
+            drivenLeft[n] = drive.apply(inLeft[start + n]);
+            drivenRight[n] = drive.apply(inRight[start + n]);
+        }
 
-        // Left: drive into the chorus line.
-        const float xL = drive.apply(inLeft[n]);
-        s.chorusLeft.write(i, xL);
+        for (int n = 0; n < frames; ++n) {
+            const std::uint32_t i = s.writeIndex;
 
-        // Chorus LFO, a 0.55 Hz triangle from 0 to 2.
-        const float lfo = s.chorusLfo.step(!s.started, chorusLfoStep_);
+            // Left: driven input into the chorus line.
+            const float xL = drivenLeft[n];
+            s.chorusLeft.write(i, xL);
 
-        // Left chorus tap, 3.5 to 6.5 ms behind.
-        const float chorusL =
-            s.chorusLeft.readInterpolated(i, (0.0015f * lfo + 0.0035f) * fs_, kChorusMaxDistance);
+            // Chorus LFO, a 0.55 Hz triangle from 0 to 2.
+            const float lfo = s.chorusLfo.step(!s.started, chorusLfoStep_);
 
-        // The left delay line hears only the right side's previous echo.
-        s.delayLeft.write(i, feedback * s.delayOutRight);
+            // Left chorus tap, 3.5 to 6.5 ms behind.
+            const float chorusL = s.chorusLeft.readInterpolated(
+                i, (0.0015f * lfo + 0.0035f) * fs_, kChorusMaxDistance);
 
-        // Delay time glides to its target; the read distance in samples.
-        s.delayTime = flushToZero(s.delayTime * delayGlidePole_ + delayTarget);
-        const float distance = std::min(s.delayTime * fs_, kMaxDelaySamples);
+            // The left delay line hears only the right side's previous echo.
+            s.delayLeft.write(i, feedback * s.delayOutRight);
 
-        // Left echo through its tone filter.
-        const float yL =
-            s.toneLeft.step(s.delayLeft.readInterpolated(i, distance, kDelayMaxDistance), toneG);
+            // Delay time glides to its target; the read distance in samples.
+            s.delayTime = flushToZero(s.delayTime * delayGlidePole_ + delayTarget);
+            const float distance = std::min(s.delayTime * fs_, kMaxDelaySamples);
 
-        // Right: drive into the chorus line.
-        const float xR = drive.apply(inRight[n]);
-        s.chorusRight.write(i, xR);
+            // Left echo through its tone filter.
+            const float yL = s.toneLeft.step(
+                s.delayLeft.readInterpolated(i, distance, kDelayMaxDistance), toneG);
 
-        // Right chorus tap, moving opposite to the left one.
-        const float chorusR = s.chorusRight.readInterpolated(
-            i, ((1.0f - 0.5f * lfo) * 0.003f + 0.0035f) * fs_, kChorusMaxDistance);
+            // Right: driven input into the chorus line.
+            const float xR = drivenRight[n];
+            s.chorusRight.write(i, xR);
 
-        // Only the right side's signal enters the delay, so echoes start right and alternate.
-        s.delayRight.write(i, feedback * s.delayOutLeft + dryGain * xR + chorusWet * chorusR);
+            // Right chorus tap, moving opposite to the left one.
+            const float chorusR = s.chorusRight.readInterpolated(
+                i, ((1.0f - 0.5f * lfo) * 0.003f + 0.0035f) * fs_, kChorusMaxDistance);
 
-        // Right echo through its own tone filter.
-        const float yR =
-            s.toneRight.step(s.delayRight.readInterpolated(i, distance, kDelayMaxDistance), toneG);
-        s.delayOutLeft = yL;
-        s.delayOutRight = yR;
+            // Only the right side's signal enters the delay, so echoes start right and
+            // alternate.
+            s.delayRight.write(i, feedback * s.delayOutLeft + dryGain * xR + chorusWet * chorusR);
 
-        // Reverb of the mono sum of dry, chorus and echoes.
-        const ReverbTaps taps = s.reverb.step(
-            chorusWet * (chorusL + chorusR) + dryGain * (xL + xR) + delayMix * (yL + yR), size,
-            damp, oneMinusDamp, i);
+            // Right echo through its own tone filter.
+            const float yR = s.toneRight.step(
+                s.delayRight.readInterpolated(i, distance, kDelayMaxDistance), toneG);
+            s.delayOutLeft = yL;
+            s.delayOutRight = yR;
 
-        // Outputs: the second half's tap on the left, the first half's on the right.
-        outLeft[n] = chorusWet * chorusL + dryGain * xL + delayMix * yL + reverbMix * taps.b;
-        outRight[n] = chorusWet * chorusR + dryGain * xR + delayMix * yR + reverbMix * taps.a;
-        outTail[n] = std::max({std::fabs(yL), std::fabs(yR), std::fabs(taps.a), std::fabs(taps.b)});
+            // Reverb of the mono sum of dry, chorus and echoes.
+            const ReverbTaps taps = s.reverb.step(
+                chorusWet * (chorusL + chorusR) + dryGain * (xL + xR) + delayMix * (yL + yR),
+                size, damp, oneMinusDamp, i);
 
-        s.started = true;
-        ++s.writeIndex;
+            // Outputs: the second half's tap on the left, the first half's on the right.
+            const int frame = start + n;
+            outLeft[frame] = chorusWet * chorusL + dryGain * xL + delayMix * yL + reverbMix * taps.b;
+            outRight[frame] = chorusWet * chorusR + dryGain * xR + delayMix * yR + reverbMix * taps.a;
+            outTail[frame] =
+                std::max({std::fabs(yL), std::fabs(yR), std::fabs(taps.a), std::fabs(taps.b)});
+
+            s.started = true;
+            ++s.writeIndex;
+        }
     }
 }
 
