@@ -21,9 +21,9 @@ void effectsEverythingOn(benchmark::State& state) {
     Zones zones;
     fx->declareControls(zones);
     const std::pair<const char*, float> settings[] = {
-        {"drive", 0.5f},          {"chorus", 0.6f},      {"delay_mix", 0.4f},
+        {"drive", 0.5f},          {"chorus", 0.6f},          {"delay_mix", 0.4f},
         {"delay_feedback", 0.6f}, {"delay_seconds", 0.326f}, {"delay_tone", 4000.0f},
-        {"reverb_mix", 0.35f},    {"reverb_size", 0.85f},   {"reverb_damp", 0.3f},
+        {"reverb_mix", 0.35f},    {"reverb_size", 0.85f},    {"reverb_damp", 0.3f},
     };
     for (const auto& [label, value] : settings) *zones.findZone(label) = value;
 
@@ -49,7 +49,8 @@ void effectsEverythingOn(benchmark::State& state) {
     const double frames = double(state.iterations()) * kBlock;
     state.counters["time_per_frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+    state.counters["realtime_factor"] =
+        benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(effectsEverythingOn);
 

@@ -26,9 +26,11 @@ struct DelayLine {
 
     // Linear interpolation at a fractional distance in samples: (1 - f)·x[i - k0] + f·x[i - k1]
     // with k0 the integer part of the distance, k1 = k0 + 1 and f its fraction. The distance is
-    // first limited to [-1, maxDistance], so both integer distances stay within 0 … maxDistance.
+    // first limited to [-1, maxDistance] (not-a-number to -1), so both integer distances stay
+    // within 0 … maxDistance; below -1 both reads are the newest sample and f changes nothing.
     float readInterpolated(std::uint32_t index, float distance, int maxDistance) const {
-        const float limited = std::clamp(distance, -1.0f, float(maxDistance));
+        const float upper = float(maxDistance);
+        const float limited = distance > -1.0f ? (distance < upper ? distance : upper) : -1.0f;
         const int whole = static_cast<int>(limited);  // towards zero
         // floor(limited), exactly, without a library call.
         const float below = float(whole) - (float(whole) > limited ? 1.0f : 0.0f);

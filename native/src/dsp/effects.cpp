@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <type_traits>
 
 #include "dsp/fast_tanh.h"
@@ -15,14 +16,17 @@ namespace {
 // A zone far outside its range (host garbage, never a musician's setting) is limited so that
 // no product overflows into a line and every recursive state stays finite; not-a-number counts
 // as 0. In-range values pass unchanged.
-float limitZone(float x, float lo, float hi) { return std::isnan(x) ? 0.0f : std::clamp(x, lo, hi); }
+float limitZone(float x, float lo, float hi) {
+    return std::isnan(x) ? 0.0f : std::clamp(x, lo, hi);
+}
 
 // Gains, times and frequencies are limited in magnitude only.
 constexpr float kZoneMagnitudeLimit = 1e6f;
 float limitMagnitude(float x) { return limitZone(x, -kZoneMagnitudeLimit, kZoneMagnitudeLimit); }
 
+constexpr int kDefaultSampleRate = 48000;  // Hz
 constexpr float kChorusLfoHz = 0.55f;
-constexpr int kChorusMaxDistance = 2049;      // samples
+constexpr int kChorusMaxDistance = 2049;       // samples
 constexpr float kMaxDelaySamples = 191999.0f;  // the longest echo at any rate
 constexpr int kDelayMaxDistance = 192001;      // samples
 
@@ -63,12 +67,12 @@ const Effects::Control Effects::kControls[] = {
 };
 
 // Usable at once, at the common rate, until the engine initializes it with the host's.
-Effects::Effects() { initializeInstance(48000); }
+Effects::Effects() { initializeInstance(kDefaultSampleRate); }
 
 void Effects::setRateConstants(int sampleRate) {
     sampleRate_ = sampleRate;
     fs_ = std::clamp(float(sampleRate), 50.0f, 192000.0f);
-    piOverFs_ = 3.14159265f / fs_;
+    piOverFs_ = std::numbers::pi_v<float> / fs_;
     delayGlide_ = 44.1f / fs_;
     delayGlidePole_ = 1.0f - delayGlide_;
     chorusLfoStep_ = PhaseStep::split(kChorusLfoHz / fs_);
@@ -95,8 +99,8 @@ void Effects::initializeInstance(int sampleRate) {
 void Effects::declareControls(UI& ui) {
     ui.openGroup("Korvane FX");
     for (const Control& control : kControls)
-        ui.addSlider(control.label, &(this->*control.zone), control.init, control.min,
-                     control.max, control.step);
+        ui.addSlider(control.label, &(this->*control.zone), control.init, control.min, control.max,
+                     control.step);
     ui.closeGroup();
 }
 
@@ -148,8 +152,8 @@ void Effects::process(int count, const float* const* inputs, float* const* outpu
             const float lfo = s.chorusLfo.step(!s.started, chorusLfoStep_);
 
             // Left chorus tap, 3.5 to 6.5 ms behind.
-            const float chorusL = s.chorusLeft.readInterpolated(
-                i, (0.0015f * lfo + 0.0035f) * fs_, kChorusMaxDistance);
+            const float chorusL = s.chorusLeft.readInterpolated(i, (0.0015f * lfo + 0.0035f) * fs_,
+                                                                kChorusMaxDistance);
 
             // The left delay line hears only the right side's previous echo.
             s.delayLeft.write(i, feedback * s.delayOutRight);
@@ -182,13 +186,15 @@ void Effects::process(int count, const float* const* inputs, float* const* outpu
 
             // Reverb of the mono sum of dry, chorus and echoes.
             const ReverbTaps taps = s.reverb.step(
-                chorusWet * (chorusL + chorusR) + dryGain * (xL + xR) + delayMix * (yL + yR),
-                size, damp, oneMinusDamp, i);
+                chorusWet * (chorusL + chorusR) + dryGain * (xL + xR) + delayMix * (yL + yR), size,
+                damp, oneMinusDamp, i);
 
             // Outputs: the second half's tap on the left, the first half's on the right.
             const int frame = start + n;
-            outLeft[frame] = chorusWet * chorusL + dryGain * xL + delayMix * yL + reverbMix * taps.b;
-            outRight[frame] = chorusWet * chorusR + dryGain * xR + delayMix * yR + reverbMix * taps.a;
+            outLeft[frame] =
+                chorusWet * chorusL + dryGain * xL + delayMix * yL + reverbMix * taps.b;
+            outRight[frame] =
+                chorusWet * chorusR + dryGain * xR + delayMix * yR + reverbMix * taps.a;
             outTail[frame] =
                 std::max({std::fabs(yL), std::fabs(yR), std::fabs(taps.a), std::fabs(taps.b)});
 

@@ -23,8 +23,7 @@ struct TankHalf {
 
     // u is the other half's previous tap, e the diffused input, size the loop gain per pass,
     // damp the lowpass pole (0 none … 1 frozen). Returns the new tap.
-    float step(float u, float e, float size, float damp, float oneMinusDamp,
-               std::uint32_t index) {
+    float step(float u, float e, float size, float damp, float oneMinusDamp, std::uint32_t index) {
         const float delayed = tankDelay.step(allpass.step(u, index), index);
         damped = flushToZero(oneMinusDamp * delayed + damp * damped);
         const float decayed = decay.step(size * damped, index);

@@ -49,7 +49,7 @@ struct Rig {
         zone("reverb_mix") = 0.0f;
     }
 
-    // Processes the inputs in 128-frame blocks, or block-sized pieces as given.
+    // Processes the inputs in blocks of blockSize frames (the last one shorter).
     Signals run(const std::vector<float>& left, const std::vector<float>& right,
                 int blockSize = 128) {
         const int frames = int(left.size());
@@ -93,11 +93,11 @@ bool allFinite(const Signals& s) {
            std::all_of(s.tail.begin(), s.tail.end(), [](float x) { return x >= 0.0f; });
 }
 
-bool allZero(const std::vector<float>& v, std::size_t from = 0) {
-    return std::all_of(v.begin() + std::ptrdiff_t(from), v.end(), [](float x) { return x == 0.0f; });
+bool allZero(const std::vector<float>& v) {
+    return std::all_of(v.begin(), v.end(), [](float x) { return x == 0.0f; });
 }
 
-// --- Declaration -------------------------------------------------------------------------------
+// --- Declaration ---------------------------------------------------------------------------------
 
 struct DeclaredControl {
     std::string kind;
@@ -175,7 +175,7 @@ TEST(Effects, DeclaresItsControlsInOrderWithTheirRanges) {
     EXPECT_EQ(fx->sampleRate(), 48000);
 }
 
-// --- Drive and chorus ---------------------------------------------------------------------------
+// --- Drive and chorus ----------------------------------------------------------------------------
 
 TEST(Effects, DriveIsTanhOfTheScaledInputOverTheRootOfTheScale) {
     const std::vector<float> x = {-3.0f, -1.0f, -0.3f, -1e-3f, 0.0f, 0.05f, 0.25f, 1.0f, 2.5f};
@@ -218,9 +218,9 @@ struct ChorusCase {
 
 TEST(Effects, ChorusAddsAMovingCopyAtFullWetGainOverHalfDryGain) {
     const ChorusCase cases[] = {
-        {48000, 48000, 0},    {48000, 48000, 10000},    {48000, 48000, 30000},
+        {48000, 48000, 0},     {48000, 48000, 10000}, {48000, 48000, 30000},
         {48000, 48000, 43636},  // half an LFO cycle: left at its longest, right at its shortest
-        {400000, 192000, 0},  {30, 50, 0},
+        {400000, 192000, 0},   {30, 50, 0},
     };
     for (const ChorusCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "rate " << c.rate << ", impulse at " << c.at);
@@ -246,7 +246,7 @@ TEST(Effects, ChorusAddsAMovingCopyAtFullWetGainOverHalfDryGain) {
     }
 }
 
-// --- Delay ----------------------------------------------------------------------------------------
+// --- Delay ---------------------------------------------------------------------------------------
 
 // The delay time glide in single precision, ds = ds·(1 - 44.1/fs) + seconds·(44.1/fs), and
 // the read distance min(ds·fs, 191999) samples. In single precision the glide stops within
@@ -291,7 +291,9 @@ struct PingPongCase {
 
 TEST(Effects, EchoesStartRightAndAlternateSidesScaledByTheFeedback) {
     const PingPongCase cases[] = {
-        {"right input, feedback 0.9", false, 0.9f,
+        {"right input, feedback 0.9",
+         false,
+         0.9f,
          {{false, 1.0}, {true, 0.9}, {false, 0.81}, {true, 0.729}, {false, 0.6561}}},
         {"right input, feedback 0", false, 0.0f, {{false, 1.0}}},
         {"left input, feedback 0.9", true, 0.9f, {}},
@@ -419,7 +421,8 @@ TEST(Effects, EchoesPassAOnePoleLowpassAtTheToneFrequency) {
         rig.runSilence(48000);
         constexpr int kFrames = 4800 + 4000;
         std::vector<float> x(kFrames);
-        for (int n = 0; n < kFrames; ++n) x[n] = float(std::sin(2.0 * kPi * c.inputHz * n / 48000.0));
+        for (int n = 0; n < kFrames; ++n)
+            x[n] = float(std::sin(2.0 * kPi * c.inputHz * n / 48000.0));
         const Signals out = rig.run(std::vector<float>(kFrames, 0.0f), x);
 
         // The echo's amplitude in the steady state, by projection on the input frequency.
@@ -433,7 +436,8 @@ TEST(Effects, EchoesPassAOnePoleLowpassAtTheToneFrequency) {
         }
         const double amplitude = 2.0 * std::hypot(s, q) / kCount;
         // The bilinear one-pole: |H| = 1/sqrt(1 + (tan(πf/fs)/tan(πfc/fs))²).
-        const double ratio = std::tan(kPi * c.inputHz / 48000.0) / std::tan(kPi * c.toneHz / 48000.0);
+        const double ratio =
+            std::tan(kPi * c.inputHz / 48000.0) / std::tan(kPi * c.toneHz / 48000.0);
         // The read between two samples adds the linear interpolation's response.
         const double f = distance - std::floor(distance), w = 2.0 * kPi * c.inputHz / 48000.0;
         const double interpolation = std::sqrt(1.0 - 2.0 * f * (1.0 - f) * (1.0 - std::cos(w)));
@@ -441,7 +445,7 @@ TEST(Effects, EchoesPassAOnePoleLowpassAtTheToneFrequency) {
     }
 }
 
-// --- Mixes, reverb and tail level -------------------------------------------------------------
+// --- Mixes, reverb and tail level ----------------------------------------------------------------
 
 struct HiddenCase {
     const char* mix;  // set to 0
@@ -583,7 +587,8 @@ TEST(Effects, EachTankHalfAddsItsFirstEchoesAfterItsDelays) {
             std::vector<double> kernel(length);
             for (int j = 0; j < length; ++j) {
                 const auto damped = [&](int k) { return (1.0 - c.damp) * std::pow(c.damp, k); };
-                const double allpass = -0.7 * damped(j) + (j >= half.allpass ? 0.51 * damped(j - half.allpass) : 0.0);
+                const double allpass =
+                    -0.7 * damped(j) + (j >= half.allpass ? 0.51 * damped(j - half.allpass) : 0.0);
                 kernel[j] = c.size * c.size * 0.5 * allpass;
             }
             for (int n = 0; n < half.arrival + length; ++n) {
@@ -613,12 +618,13 @@ TEST(Effects, TailLevelIsTheLargestMagnitudeOfEchoesAndReverbTaps) {
     for (std::size_t n = 0; n < left.size(); ++n) {
         const float yL = echoes.left[n] - left[n], yR = echoes.right[n] - right[n];
         const float tB = both.left[n] - echoes.left[n], tA = both.right[n] - echoes.right[n];
-        const float expected = std::max({std::fabs(yL), std::fabs(yR), std::fabs(tA), std::fabs(tB)});
+        const float expected =
+            std::max({std::fabs(yL), std::fabs(yR), std::fabs(tA), std::fabs(tB)});
         ASSERT_NEAR(echoes.tail[n], expected, 1e-6f) << n;
     }
 }
 
-// --- Silence, bad zones, real-time rules -------------------------------------------------------
+// --- Silence, bad zones, real-time rules ---------------------------------------------------------
 
 void setEverythingOn(Rig& rig) {
     rig.zone("drive") = 1.0f;
@@ -675,6 +681,23 @@ TEST(Effects, CountBelowOneChangesNothing) {
     EXPECT_EQ(outA.tail, outB.tail);
 }
 
+TEST(Effects, BlockSizeDoesNotChangeTheSound) {
+    const std::vector<float> left = noise(6000, 17), right = noise(6000, 18);
+    const auto render = [&](int blockSize) {
+        Rig rig;
+        setEverythingOn(rig);
+        return rig.run(left, right, blockSize);
+    };
+    const Signals reference = render(128);
+    for (const int blockSize : {1, 37, 129, 300, 6000}) {
+        SCOPED_TRACE(blockSize);
+        const Signals out = render(blockSize);
+        EXPECT_EQ(out.left, reference.left);
+        EXPECT_EQ(out.right, reference.right);
+        EXPECT_EQ(out.tail, reference.tail);
+    }
+}
+
 TEST(Effects, StaysFiniteForAnyZoneValue) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf, 1e30f, -1e30f,
@@ -689,7 +712,7 @@ TEST(Effects, StaysFiniteForAnyZoneValue) {
         for (const std::string& label : labels) {
             for (const float value : bad) {
                 SCOPED_TRACE(::testing::Message() << label << " = " << value
-                                                << (everythingOn ? ", all effects on" : ""));
+                                                  << (everythingOn ? ", all effects on" : ""));
                 rig.fx->clearState();
                 rig.fx->resetControls();
                 if (everythingOn) setEverythingOn(rig);
