@@ -22,6 +22,8 @@ namespace korvane {
 class Effects final : public dsp {
 public:
     Effects();
+    Effects(const Effects&) = delete;  // over 2 MB: never copied by accident
+    Effects& operator=(const Effects&) = delete;
 
     int inputCount() const override { return 2; }
     int outputCount() const override { return 3; }

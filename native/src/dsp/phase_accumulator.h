@@ -15,9 +15,11 @@ struct PhaseStep {
     std::int32_t whole = 0;     // 2^-30 cycles, -2^29 … 2^29
     std::int32_t fraction = 0;  // 2^-54 cycles, 0 … 2^24 - 1
 
-    // increment in cycles per sample (any sign and size; whole cycles drop out).
+    // increment in cycles per sample (any sign and size; whole cycles drop out). Not-a-number
+    // and infinities, which have no phase, give no step rather than an undefined conversion.
     static PhaseStep split(float increment) {
         const float r = increment - std::rint(increment);  // ties to even; |r| <= 0.5
+        if (!(std::fabs(r) <= 0.5f)) return {};
         const float q = r * 1073741824.0f;                      // 2^30
         const float whole = std::floor(q);
         return {static_cast<std::int32_t>(whole),
