@@ -81,4 +81,3 @@ void BM_VoiceEverythingOn(benchmark::State& state) { renderHeldNote(state, kEver
 BENCHMARK(BM_VoiceDefaultControls);
 BENCHMARK(BM_VoiceEverythingOn);
 
-BENCHMARK_MAIN();

@@ -7,11 +7,30 @@
 // Written once for one oscillator (PhaseAccumulator) and for four oscillators in the lanes of a
 // vector (PhaseAccumulator4); both give the same bits.
 
+#include <cmath>
 #include <cstdint>
 
 #include "dsp/lanes.h"
 
 namespace korvane {
+
+// An increment in the accumulator's integer units. Oscillators at a fixed rate (the chorus
+// LFO) split their increment once instead of every sample.
+struct PhaseStep {
+    std::int32_t whole = 0;     // 2^-30 cycles, -2^29 … 2^29
+    std::int32_t fraction = 0;  // 2^-54 cycles, 0 … 2^24 - 1
+
+    // increment in cycles per sample (any sign and size; whole cycles drop out). Not-a-number
+    // and infinities, which have no phase, give no step rather than an undefined conversion.
+    static PhaseStep split(float increment) {
+        const float r = increment - std::rint(increment);  // ties to even; |r| <= 0.5
+        if (!(std::fabs(r) <= 0.5f)) return {};
+        const float q = r * 1073741824.0f;                      // 2^30
+        const float whole = std::floor(q);
+        return {static_cast<std::int32_t>(whole),
+                static_cast<std::int32_t>((q - whole) * 16777216.0f)};  // 2^24
+    }
+};
 
 template <class Float, class Int, class UInt>
 struct BasicPhaseAccumulator {
@@ -35,6 +54,14 @@ struct BasicPhaseAccumulator {
         fraction = sum & 0xFFFFFF;
         const Int carry = sum >> 24;
         phase = (phase + UInt(carry) + UInt(whole)) & 0x3FFFFFFFu;
+    }
+
+    // One sample at an increment split beforehand (single oscillators only).
+    void advance(PhaseStep step) {
+        const Int sum = fraction + step.fraction;
+        fraction = sum & 0xFFFFFF;
+        const Int carry = sum >> 24;
+        phase = (phase + UInt(carry) + UInt(step.whole)) & 0x3FFFFFFFu;
     }
 
     // The phase in cycles, in [0, 1), from its top 24 bits.
