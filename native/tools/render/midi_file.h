@@ -1,0 +1,15 @@
+#pragma once
+
+// Reading a Standard MIDI File (through libsmf) into a Score: every channel message of every
+// track in time order, and the file's tempo map.
+
+#include <string>
+
+#include "render/score.h"
+
+namespace korvane::render {
+
+// Throws host::HostError naming the file and the reason when it cannot be read.
+Score readMidiFile(const std::string& path);
+
+}  // namespace korvane::render
