@@ -15,8 +15,7 @@ std::string versionText(const clap_version& version) {
 PluginModule::PluginModule(const std::string& path) : path_(path), library_(path) {
     entry_ = static_cast<const clap_plugin_entry*>(library_.symbol("clap_entry"));
     if (entry_ == nullptr) throw HostError(path + ": not a CLAP plug-in (it exports no clap_entry)");
-    // Every 1.x module speaks the ABI this host was written against.
-    if (entry_->clap_version.major < 1)
+    if (!clap_version_is_compatible(entry_->clap_version))
         throw HostError(path + ": CLAP version " + versionText(entry_->clap_version) +
                         " is not supported");
     if (!entry_->init(path.c_str())) throw HostError(path + ": the plug-in's init failed");

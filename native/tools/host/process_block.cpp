@@ -41,7 +41,7 @@ clap_event_transport tempoTransport(double beatsPerMinute) {
     clap_event_transport transport{};
     transport.header = {sizeof(clap_event_transport), 0, CLAP_CORE_EVENT_SPACE_ID,
                         CLAP_EVENT_TRANSPORT, 0};
-    transport.flags = CLAP_TRANSPORT_HAS_TEMPO;
+    transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_IS_PLAYING;
     transport.tempo = beatsPerMinute;
     return transport;
 }

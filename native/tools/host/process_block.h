@@ -57,7 +57,7 @@ private:
     std::int64_t steadyTime_ = 0;
 };
 
-// A transport with only a tempo, as a playing workstation sends it.
+// A playing transport that reports only its tempo.
 clap_event_transport tempoTransport(double beatsPerMinute);
 
 }  // namespace korvane::host
