@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,16 @@ private:
     render::WavFile& file_;
 };
 
+// The build puts Korvane.clap and this program in the same folder.
+std::string pluginBesideProgram() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path("Korvane.clap") : program.parent_path() / "Korvane.clap").string();
+}
+
 void run(const render::RenderOptions& options) {
     const auto started = std::chrono::steady_clock::now();
-    const std::string pluginPath =
-        options.pluginPath.empty() ? KORVANE_DEFAULT_PLUGIN_PATH : options.pluginPath;
+    const std::string pluginPath = options.pluginPath.empty() ? pluginBesideProgram() : options.pluginPath;
     const host::PluginModule module(pluginPath);
     host::Host host("korvane-render");
     host::HostedPlugin plugin(module, host, kPluginId);
