@@ -103,8 +103,11 @@ TEST_P(NoteEventsTest, NotesSoundAndStopAsTheEventsSay) {
     float loudest = 0.0f;
     for (const std::vector<float>* channel : {&player.left, &player.right})
         for (float s : *channel) loudest = std::max(loudest, std::fabs(s));
-    if (c.afterwards == Afterwards::Sounding) EXPECT_GT(loudest, 1e-2f);
-    if (c.afterwards == Afterwards::Silent) EXPECT_LT(loudest, 1e-5f);
+    switch (c.afterwards) {
+        case Afterwards::Sounding: EXPECT_GT(loudest, 1e-2f); break;
+        case Afterwards::Silent: EXPECT_LT(loudest, 1e-5f); break;
+        case Afterwards::Anything: break;
+    }
 }
 
 std::string caseName(const char* text) {

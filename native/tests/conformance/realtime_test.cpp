@@ -54,7 +54,9 @@ TEST(Realtime, ProcessAllocatesNothingAfterActivation) {
             allocations += scope.count();
         }
         // Main-thread work between blocks, outside the count.
-        if (b % 29 == 0) EXPECT_TRUE(plugin.load(*state));
+        if (b % 29 == 0) {
+            EXPECT_TRUE(plugin.load(*state));
+        }
         position += frames;
     }
     EXPECT_EQ(allocations, 0u);

@@ -16,6 +16,7 @@
 #include "render/midi_file.h"
 #include "render/options.h"
 #include "render/patch.h"
+#include "render/presets.h"
 #include "render/renderer.h"
 #include "render/wav_file.h"
 
@@ -59,6 +60,8 @@ void run(const render::RenderOptions& options) {
     const render::Score score = builtIn ? render::demoPhrase() : render::readMidiFile(options.midiPath);
     if (builtIn) render::applySettings(plugin, render::demoPatch());
     if (!options.statePath.empty()) render::loadStateFile(plugin, options.statePath);
+    if (!options.presetName.empty())
+        render::applyValues(plugin, render::presetValues(KORVANE_PANEL_DOCUMENT, options.presetName));
     render::applySettings(plugin, options.settings);
 
     render::WavFile file(options.outputPath, options.sampleRate, options.format);

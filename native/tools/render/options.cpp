@@ -50,6 +50,7 @@ RenderOptions parseOptions(const std::vector<std::string>& args) {
         {"--plugin", [](RenderOptions& o, const std::string&, const std::string& v) { o.pluginPath = v; }},
         {"--midi", [](RenderOptions& o, const std::string&, const std::string& v) { o.midiPath = v; }},
         {"--state", [](RenderOptions& o, const std::string&, const std::string& v) { o.statePath = v; }},
+        {"--preset", [](RenderOptions& o, const std::string&, const std::string& v) { o.presetName = v; }},
         {"--set", [](RenderOptions& o, const std::string&, const std::string& v) {
              o.settings.push_back(setting(v));
          }},
@@ -89,6 +90,8 @@ RenderOptions parseOptions(const std::vector<std::string>& args) {
         option->apply(options, name, value);
     }
     if (options.help) return options;
+    if (!options.statePath.empty() && !options.presetName.empty())
+        throw OptionsError("--state and --preset both set every value; give one of them");
     if (positional.size() > 1) throw OptionsError("more than one output file given");
     if (positional.empty()) throw OptionsError("no output file given");
     options.outputPath = positional.front();
@@ -106,10 +109,12 @@ std::string usageText() {
            "  --midi FILE       play a Standard MIDI File (default: a built-in phrase that\n"
            "                    brings its own sound, with reverb, delay and chorus)\n"
            "  --state FILE      load a saved state text before playing\n"
-           "  --set ID=VALUE    set one parameter, after any state; repeatable. ID is the\n"
-           "                    parameter's id as in state files (cutoff, arp_on) or its\n"
-           "                    CLAP id (0x6B62F120); VALUE is read by the plug-in itself,\n"
-           "                    as a host's text field is: 800, 800 Hz, Saw Up, On\n"
+           "  --preset NAME     start from a factory preset (Supersaw Lead, Acid Line, ...),\n"
+           "                    every control it does not name at its default\n"
+           "  --set ID=VALUE    set one parameter, after any state or preset; repeatable.\n"
+           "                    ID is the parameter's id as in state files (cutoff, arp_on)\n"
+           "                    or its CLAP id (0x6B62F120); VALUE is read by the plug-in\n"
+           "                    itself, as from a host's text field: 800, 800 Hz, Saw Up, On\n"
            "  --rate HZ         sample rate, 8000 to 768000 (default 48000)\n"
            "  --block FRAMES    frames per process call, 1 to 16384 (default 512)\n"
            "  --format FORMAT   float (32-bit float, the default) or pcm24 (24-bit)\n"

@@ -30,6 +30,7 @@ struct RenderOptions {
     std::string pluginPath;  // empty: the Korvane.clap built beside the program
     std::string midiPath;    // empty: the built-in phrase
     std::string statePath;
+    std::string presetName;  // a factory preset of the panel description document
     std::vector<ParamSetting> settings;  // in command-line order
     std::uint32_t sampleRate = 48000;
     std::uint32_t blockSize = 512;
