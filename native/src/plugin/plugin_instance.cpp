@@ -94,10 +94,9 @@ void PluginInstance::deactivate() { engine_.reset(); }
 
 void PluginInstance::reset() {
     if (!engine_) return;
-    // A render of no frames applies the event and writes nothing.
+    // A render of no frames only applies its events.
     const EngineEvent allNotesOff{0, EngineEventType::AllNotesOff, 0, 0.0};
-    float unused[1] = {};
-    engine_->render(unused, unused, 0, &allNotesOff, 1);
+    engine_->render(nullptr, nullptr, 0, &allNotesOff, 1);
 }
 
 const void* PluginInstance::extension(const char* id) const {

@@ -92,7 +92,9 @@ public:
     const clap_host_t* host() const { return host_; }
     const clap_host_params_t* hostParams() const { return hostParams_; }
 
-    // The event list the last process call handed to the engine.
+    // Inspection: the engine while active (else null), and the event list the last process
+    // call handed to it.
+    const SynthEngine* engine() const { return engine_.get(); }
     const std::vector<EngineEvent>& engineEvents() const { return engineEvents_; }
 
 private:

@@ -20,7 +20,7 @@ constexpr std::uint8_t kMidiNoteOn = 0x90;
 constexpr std::uint8_t kMidiControlChange = 0xB0;
 constexpr std::uint8_t kMidiAllSoundOff = 120;
 constexpr std::uint8_t kMidiAllNotesOff = 123;
-constexpr double kMidiVelocityScale = 1.0 / 127.0;
+constexpr double kMidiVelocityMax = 127.0;
 
 // Velocity of a key played on the faceplate.
 constexpr double kFaceplateVelocity = 100.0 / 127.0;
@@ -127,7 +127,7 @@ void PluginInstance::appendMidi(const clap_event_midi_t& midi, std::int32_t time
     const std::uint8_t data1 = midi.data[1];
     const std::uint8_t data2 = midi.data[2];
     if (status == kMidiNoteOn && data2 != 0) {
-        appendEvent(time, EngineEventType::NoteOn, data1, data2 * kMidiVelocityScale);
+        appendEvent(time, EngineEventType::NoteOn, data1, data2 / kMidiVelocityMax);
     } else if (status == kMidiNoteOn || status == kMidiNoteOff) {
         appendEvent(time, EngineEventType::NoteOff, data1, 0.0);
     } else if (status == kMidiControlChange &&

@@ -1,6 +1,5 @@
 /* The CLAP declarations must stay usable from C: this file only has to compile as C. */
 #include <clap/clap.h>
-#include <clap/ext/draft/gain-adjustment-metering.h>
 
 /* One record of each kind that holds function pointers, filled in C. */
 static uint32_t CLAP_ABI no_plugins(const clap_plugin_factory_t *factory) {

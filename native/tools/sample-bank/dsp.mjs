@@ -45,7 +45,7 @@ export class Saw {
     // increment: frequency / sample rate, in cycles per sample (below 0.5)
     next(increment) {
         const p = this.phase;
-        let y = 2 * p - 1 - polyBlep(p, increment);
+        const y = 2 * p - 1 - polyBlep(p, increment);
         this.phase = p + increment;
         if (this.phase >= 1) this.phase -= 1;
         return y;
@@ -114,11 +114,11 @@ export class StateVariableFilter {
         this.ic1 = 0;
         this.ic2 = 0;
         this.low = 0;
-        this.band = 0;
         this.high = 0;
     }
 
-    // frequency in Hz, q the resonance (0.5 is critically damped); sets low, band and high
+    // frequency in Hz, q the resonance (0.5 is critically damped); sets low and high and
+    // returns the band output
     next(x, frequency, q, sampleRate) {
         const g = Math.tan((Math.PI * Math.min(frequency, 0.49 * sampleRate)) / sampleRate);
         const k = 1 / q;
@@ -131,7 +131,6 @@ export class StateVariableFilter {
         this.ic1 = 2 * v1 - this.ic1;
         this.ic2 = 2 * v2 - this.ic2;
         this.low = v2;
-        this.band = v1;
         this.high = x - k * v1 - v2;
         // Band output scaled to unity gain at the centre frequency.
         return k * v1;
@@ -190,8 +189,9 @@ function prewarp(frequency, q, sampleRate) {
     return { cosW: Math.cos(w), alpha: Math.sin(w) / (2 * q) };
 }
 
-// Two-pole resonator with unity gain at 0 Hz, as in cascade formant synthesisers; a chain of
-// them shapes a vowel. frequency and bandwidth in Hz.
+// Two-pole resonator with unity gain at 0 Hz, as in cascade formant synthesisers: a chain of
+// them is the all-pole model of a vocal tract and shapes a vowel with the right relative
+// formant levels by itself. frequency and bandwidth in Hz.
 export class Resonator {
     constructor(frequency, bandwidth, sampleRate) {
         const r = Math.exp((-Math.PI * bandwidth) / sampleRate);
@@ -220,9 +220,14 @@ export class Hall {
             index: 0,
             store: 0,
         }));
-        this.allpasses = [556, 441, 341, 225].map((length) => ({ buffer: new Float64Array(length), index: 0 }));
+        this.allpasses = [556, 441, 341, 225].map((length) => ({
+            buffer: new Float64Array(length),
+            index: 0,
+        }));
         this.feedback = feedback;
         this.damping = damping;
+        // Unity gain for a steady low tone, whatever the decay time.
+        this.inputGain = 1 - feedback;
     }
 
     next(x) {
@@ -230,7 +235,7 @@ export class Hall {
         for (const comb of this.combs) {
             const y = comb.buffer[comb.index];
             comb.store = y * (1 - this.damping) + comb.store * this.damping;
-            comb.buffer[comb.index] = x + comb.store * this.feedback;
+            comb.buffer[comb.index] = this.inputGain * x + comb.store * this.feedback;
             if (++comb.index === comb.buffer.length) comb.index = 0;
             sum += y;
         }
@@ -245,10 +250,19 @@ export class Hall {
     }
 }
 
-// Soft saturation with unity slope at 0: raises the density of a sound (lowers its crest
-// factor) before the peak is normalised. drive > 0.
+// Soft saturation with unity slope at 0; drive > 0 sets how early it bends.
 export function saturate(x, drive) {
     return Math.tanh(drive * x) / drive;
+}
+
+// Scales a whole signal to a peak of 1 and soft-clips it in place, squeezing its loudest
+// moments so that it is not thin once its peak is normalised (a lower crest factor). The
+// larger the drive (> 0), the denser the result.
+export function compressPeaks(signal, drive) {
+    let largest = 0;
+    for (const x of signal) largest = Math.max(largest, Math.abs(x));
+    if (largest === 0) return;
+    for (let i = 0; i < signal.length; ++i) signal[i] = Math.tanh((drive * signal[i]) / largest);
 }
 
 // Fades the last `frames` samples to exactly 0 with a raised-cosine curve.

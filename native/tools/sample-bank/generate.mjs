@@ -111,9 +111,11 @@ function writeAtomically(path, contents) {
 
 function main(argv) {
     const [output, ...rest] = argv;
-    let wavDirectory = null;
-    if (rest.length === 2 && rest[0] === '--wav') wavDirectory = rest[1];
-    else if (!output || rest.length !== 0) throw new Error('usage: node generate.mjs <output.cpp> [--wav <directory>]');
+    const wavRequested = rest.length === 2 && rest[0] === '--wav';
+    if (!output || (rest.length !== 0 && !wavRequested)) {
+        throw new Error('usage: node generate.mjs <output.cpp> [--wav <directory>]');
+    }
+    const wavDirectory = wavRequested ? rest[1] : null;
 
     const samples = kSamples.map((sample) => {
         const pcm = toPcm(sample.render(sample.frameCount, kSampleRate));

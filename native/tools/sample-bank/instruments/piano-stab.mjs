@@ -1,9 +1,19 @@
 // Piano stab: a C minor seventh chord struck hard, the rave piano. Each note is two or three
 // slightly mistuned strings; each string a set of stiff-string partials (f_n = n f0
-// sqrt(1 + B n^2), so the upper partials run sharp) with the spectrum of a hammer striking an
+// sqrt(1 + B n^2), so the upper partials run sharp) with the spectrum of a hammer striking about an
 // eighth of the way along and decay rates that grow with frequency, in a fast prompt part and
 // a slower aftersound. A short felt thump starts each note.
-import { Biquad, DecayingPartial, centsToRatio, fadeIn, fadeOut, makeNoise, makeRandom, midiToHz, saturate } from '../dsp.mjs';
+import {
+    Biquad,
+    DecayingPartial,
+    centsToRatio,
+    compressPeaks,
+    fadeIn,
+    fadeOut,
+    makeNoise,
+    makeRandom,
+    midiToHz,
+} from '../dsp.mjs';
 
 export function renderPianoStab(frameCount, sampleRate) {
     const random = makeRandom(0x91a40001);
@@ -35,8 +45,9 @@ export function renderPianoStab(frameCount, sampleRate) {
         let y = 0;
         for (const p of partials) y += p.next();
         y += 1.5 * thump.next(noise()) * Math.exp(-t / 0.01);
-        out[i] = saturate(0.25 * y, 1.4);
+        out[i] = y;
     }
+    compressPeaks(out, 2.5);
     fadeIn(out, Math.round(0.0015 * sampleRate));
     fadeOut(out, Math.round(0.15 * sampleRate));
     return out;

@@ -2,15 +2,19 @@
 // inharmonic bell spectrum), the index falling so the strike is bright and the ring pure,
 // doubled a few cents apart so the ring beats. A second pair an octave up with a 3.5 ratio
 // adds the glassy strike, and the whole rings for the full length.
-import { centsToRatio, fadeIn, fadeOut, kTwoPi, midiToHz, saturate } from '../dsp.mjs';
+import { centsToRatio, compressPeaks, fadeIn, fadeOut, kTwoPi, midiToHz } from '../dsp.mjs';
 
 export function renderRaveBell(frameCount, sampleRate) {
     const root = midiToHz(72);
+    // carrier (Hz), modulator ratio, index at the strike, its decay (s), index it settles at,
+    // level, decay of the level (s)
     const voices = [
-        { carrier: root * centsToRatio(-3), ratio: 1.4, index: 5, indexDecay: 0.3, indexFloor: 0.9, level: 0.5, decay: 0.75 },
-        { carrier: root * centsToRatio(3), ratio: 1.4, index: 5, indexDecay: 0.3, indexFloor: 0.9, level: 0.5, decay: 0.75 },
-        { carrier: 2 * root, ratio: 3.5, index: 3, indexDecay: 0.08, indexFloor: 0.2, level: 0.25, decay: 0.25 },
-    ];
+        [root * centsToRatio(-2), 1.4, 5, 0.3, 0.5, 0.6, 0.8],
+        [root * centsToRatio(2), 1.4, 4, 0.25, 0.5, 0.35, 0.7],
+        [2 * root, 3.5, 3, 0.08, 0.2, 0.25, 0.25],
+    ].map(([carrier, ratio, index, indexDecay, indexFloor, level, decay]) => ({
+        carrier, ratio, index, indexDecay, indexFloor, level, decay,
+    }));
     const out = new Float64Array(frameCount);
     for (let i = 0; i < frameCount; ++i) {
         const t = i / sampleRate;
@@ -20,8 +24,9 @@ export function renderRaveBell(frameCount, sampleRate) {
             const modulator = Math.sin(kTwoPi * v.carrier * v.ratio * t);
             y += v.level * Math.exp(-t / v.decay) * Math.sin(kTwoPi * v.carrier * t + index * modulator);
         }
-        out[i] = saturate(y, 0.8);
+        out[i] = y;
     }
+    compressPeaks(out, 1.0);
     fadeIn(out, Math.round(0.001 * sampleRate));
     fadeOut(out, Math.round(0.3 * sampleRate));
     return out;

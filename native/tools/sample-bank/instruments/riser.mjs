@@ -1,12 +1,27 @@
 // Riser: a C power chord of seven detuned saws per note rising two octaves over four seconds,
 // ever faster, through a lowpass that opens from 250 Hz to 14 kHz, with highpassed noise
 // climbing alongside, the detune widening and a tremolo that speeds up into the drop.
-import { Saw, StateVariableFilter, centsToRatio, fadeIn, fadeOut, kTwoPi, makeNoise, makeRandom, midiToHz, saturate } from '../dsp.mjs';
+import {
+    Saw,
+    StateVariableFilter,
+    centsToRatio,
+    fadeIn,
+    fadeOut,
+    kTwoPi,
+    makeNoise,
+    makeRandom,
+    midiToHz,
+    saturate,
+} from '../dsp.mjs';
 
 export function renderRiser(frameCount, sampleRate) {
     const random = makeRandom(0x415e0001);
     const spread = [-1, -0.66, -0.33, 0, 0.33, 0.66, 1];
-    const saws = [48, 55, 60].flatMap((key) => spread.map((offset) => ({ saw: new Saw(random()), key, offset })));
+    const saws = [48, 55, 60].flatMap((key) =>
+        spread.map((offset) => ({ saw: new Saw(random()), key, offset, increment: 0 })),
+    );
+    // The pitches glide slowly enough to be updated every 32 frames.
+    const controlInterval = 32;
     const tone = new StateVariableFilter();
     const hiss = new StateVariableFilter();
     const noise = makeNoise(0x415e0002);
@@ -16,13 +31,15 @@ export function renderRiser(frameCount, sampleRate) {
     for (let i = 0; i < frameCount; ++i) {
         const t = i / sampleRate;
         const x = t / duration;
-        const rise = 24 * Math.pow(x, 1.5);
-        const detune = 12 + 30 * x;
-        let sum = 0;
-        for (const v of saws) {
-            const hz = midiToHz(v.key + rise) * centsToRatio(v.offset * detune);
-            sum += v.saw.next(hz / sampleRate);
+        if (i % controlInterval === 0) {
+            const rise = 24 * Math.pow(x, 1.5);
+            const detune = 12 + 30 * x;
+            for (const v of saws) {
+                v.increment = (midiToHz(v.key + rise) * centsToRatio(v.offset * detune)) / sampleRate;
+            }
         }
+        let sum = 0;
+        for (const v of saws) sum += v.saw.next(v.increment);
         const cutoff = 250 * Math.pow(14000 / 250, Math.pow(x, 1.3));
         tone.next(sum / 7, cutoff, 1.4, sampleRate);
         hiss.next(noise(), 400 * Math.pow(20, x), 0.7, sampleRate);

@@ -1,7 +1,7 @@
 // Sub drop: a sine bass falling from C3 through its root C2 towards 35 Hz. Soft clipping adds
-// odd harmonics and a little second harmonic adds an even one, so the drop can be followed on
-// speakers that cannot play the fundamental.
-import { fadeIn, fadeOut, kTwoPi, midiToHz, saturate } from '../dsp.mjs';
+// odd harmonics, more of them as the pitch sinks, and a little second harmonic adds an even
+// one, so the drop can be followed on speakers that cannot play the fundamental.
+import { fadeIn, fadeOut, kTwoPi, midiToHz } from '../dsp.mjs';
 
 export function renderSubDrop(frameCount, sampleRate) {
     const startHz = midiToHz(48);
@@ -12,7 +12,8 @@ export function renderSubDrop(frameCount, sampleRate) {
         const t = i / sampleRate;
         const hz = endHz + (startHz - endHz) * Math.exp(-t / 0.3);
         const s = Math.sin(kTwoPi * phase);
-        const y = saturate(s, 1.8) + 0.12 * Math.sin(2 * kTwoPi * phase);
+        const drive = 1.5 + 1.5 * (1 - Math.exp(-t / 0.4));
+        const y = Math.tanh(drive * s) / Math.tanh(drive) + 0.12 * Math.sin(2 * kTwoPi * phase);
         phase += hz / sampleRate;
         phase -= Math.floor(phase);
         out[i] = y * (0.35 + 0.65 * Math.exp(-t / 0.5));
