@@ -24,6 +24,8 @@ struct AudioCase {
     ValueChoice values;
 };
 
+void PrintTo(const AudioCase& c, std::ostream* out) { *out << c.name; }
+
 const AudioCase kCases[] = {
     {"8 kHz", 8000.0, {512, 0}, ValueChoice::InRange},
     {"11.025 kHz", 11025.0, {256, 0}, ValueChoice::InRange},

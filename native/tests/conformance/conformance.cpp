@@ -164,7 +164,7 @@ std::string Player::play(Timeline& timeline, std::int64_t frames, BlockPattern p
     while (position < end) {
         std::uint32_t n = pattern.randomMax != 0
                               ? std::uniform_int_distribution<std::uint32_t>(1, pattern.randomMax)(random)
-                              : pattern.fixed;
+                              : pattern.fixed != 0 ? pattern.fixed : block.output.maxFrames();
         n = std::uint32_t(std::min<std::int64_t>(n, end - position));
         block.in.clear();
         block.out.clear();

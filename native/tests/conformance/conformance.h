@@ -94,10 +94,11 @@ std::string outputFault(const host::AudioOutput& output, std::uint32_t frames);
 // Largest absolute sample of the first frames over all channels.
 float peak(const host::AudioOutput& output, std::uint32_t frames);
 
-// How a run cuts its frames into process calls: every block `fixed` frames long, or, when
-// randomMax is set, each block a seeded random length from 1 to randomMax.
+// How a run cuts its frames into process calls: every block `fixed` frames long (0: as long
+// as the player's buffers), or, when randomMax is set, each block a seeded random length from
+// 1 to randomMax.
 struct BlockPattern {
-    std::uint32_t fixed = 512;
+    std::uint32_t fixed = 0;
     std::uint32_t randomMax = 0;
     std::uint32_t largest() const { return randomMax != 0 ? randomMax : fixed; }
 };

@@ -29,6 +29,8 @@ struct NoteCase {
     Afterwards afterwards;
 };
 
+void PrintTo(const NoteCase& c, std::ostream* out) { *out << c.name; }
+
 AnyEvent on(std::int16_t key, std::int16_t channel = 0, double velocity = 0.8) {
     return anyEvent(host::noteEvent(CLAP_EVENT_NOTE_ON, 0, key, velocity, channel));
 }
@@ -127,6 +129,8 @@ struct TimingCase {
     const char* param;  // the parameter changed, or null for a note
     double value;
 };
+
+void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
 
 const TimingCase kTimingCases[] = {
     {"note on", nullptr, 0.0},

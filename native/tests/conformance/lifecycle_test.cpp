@@ -20,6 +20,8 @@ struct LifecycleCase {
     std::vector<Step> steps;
 };
 
+void PrintTo(const LifecycleCase& c, std::ostream* out) { *out << c.name; }
+
 const LifecycleCase kLifecycles[] = {
     {"plain", {Step::Activate48k, Step::Start, Step::PlayNotes, Step::Stop, Step::Deactivate}},
     {"reactivation at another rate",

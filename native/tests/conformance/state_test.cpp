@@ -37,6 +37,10 @@ struct ChunkCase {
     std::size_t loadBytesPerCall;
 };
 
+void PrintTo(const ChunkCase& c, std::ostream* out) {
+    *out << c.saveBytesPerCall << " bytes per write, " << c.loadBytesPerCall << " per read";
+}
+
 class StateRoundTripTest : public ::testing::TestWithParam<ChunkCase> {};
 
 TEST_P(StateRoundTripTest, SaveLoadSaveGivesIdenticalBytes) {

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct ProgramRun {
     int status;
     std::string messages;  // stderr
 };
@@ -44,7 +44,7 @@ protected:
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    Run run(const std::vector<std::string>& args) const {
+    ProgramRun run(const std::vector<std::string>& args) const {
         std::string command = quoted(KORVANE_RENDER_PROGRAM);
         for (const std::string& a : args) command += ' ' + quoted(a);
         const std::string errors = path("stderr.txt");
@@ -134,7 +134,7 @@ TEST_F(RenderToolTest, RefusesWithAMessageAndANonZeroStatus) {
         {"unwritable output", {"--midi", chord, path("no/such/dir/out.wav")}, 1, "cannot create the WAV file"},
     };
     for (const Refusal& c : cases) {
-        const Run result = run(c.args);
+        const ProgramRun result = run(c.args);
         EXPECT_EQ(result.status, c.status) << c.name << ": " << result.messages;
         EXPECT_NE(result.messages.find(c.message), std::string::npos) << c.name << ": " << result.messages;
     }
@@ -143,7 +143,7 @@ TEST_F(RenderToolTest, RefusesWithAMessageAndANonZeroStatus) {
 
 TEST_F(RenderToolTest, RendersTheBuiltInPhraseToAWavFile) {
     const std::string out = path("demo.wav");
-    const Run result = run({"--rate", "44100", "--block", "333", out});
+    const ProgramRun result = run({"--rate", "44100", "--block", "333", out});
     ASSERT_EQ(result.status, 0) << result.messages;
     EXPECT_NE(result.messages.find("wrote " + out), std::string::npos) << result.messages;
     const Wav wav = readWav(out);
@@ -183,7 +183,7 @@ TEST_F(RenderToolTest, SetAndStateReachThePluginBeforeItPlays) {
         const std::string out = path("out.wav");
         std::vector<std::string> args = {"--midi", chord, "--rate", "22050", "--format", "pcm24", out};
         args.insert(args.begin(), c.args.begin(), c.args.end());
-        const Run result = run(args);
+        const ProgramRun result = run(args);
         ASSERT_EQ(result.status, 0) << c.name << ": " << result.messages;
         const Wav wav = readWav(out);
         EXPECT_EQ(wav.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24) << c.name;
@@ -199,7 +199,7 @@ TEST_F(RenderToolTest, PresetsStartFromTheDefaults) {
     auto render = [&](std::vector<std::string> args) {
         const std::string out = path("out.wav");
         args.insert(args.end(), {"--midi", chord, out});
-        const Run result = run(args);
+        const ProgramRun result = run(args);
         EXPECT_EQ(result.status, 0) << result.messages;
         return readWav(out).samples;
     };

@@ -68,7 +68,9 @@ void writeSong(const std::string& path) {
 TEST_F(MidiFileTest, ReadsChannelMessagesOfAllTracksWithTheTempoMap) {
     const std::string path = file("song.mid").string();
     writeSong(path);
-    const Score score = readMidiFile(path);
+    std::string complaints;
+    const Score score = readMidiFile(path, complaints);
+    EXPECT_EQ(complaints, "");
     ASSERT_EQ(score.events.size(), 3u);
     // Beats 0 to 4 at 0.6 s, then 0.4 s a beat.
     EXPECT_NEAR(score.events[0].seconds, 0.6, 1e-9);
@@ -87,17 +89,27 @@ TEST_F(MidiFileTest, UnreadableFilesFailWithTheirPath) {
     const std::string missing = file("missing.mid").string();
     const std::string text = file("notes.txt").string();
     std::ofstream(text) << "C D E F G\n";
-    const std::string truncated = file("truncated.mid").string();
-    writeSong(truncated);
-    std::filesystem::resize_file(truncated, 30);
-    for (const std::string& path : {missing, text, truncated}) {
+    const std::string empty = file("empty.mid").string();
+    std::ofstream{empty};
+    for (const std::string& path : {missing, text, empty}) {
         try {
-            readMidiFile(path);
+            std::string complaints;
+            readMidiFile(path, complaints);
             ADD_FAILURE() << "read " << path;
         } catch (const host::HostError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(path + ": ", 0), 0u) << error.what();
         }
     }
+}
+
+TEST_F(MidiFileTest, ADamagedFileGivesWhatCanBeReadAndSaysWhatIsWrong) {
+    const std::string path = file("truncated.mid").string();
+    writeSong(path);
+    std::filesystem::resize_file(path, 40);  // inside the second track
+    std::string complaints;
+    const Score score = readMidiFile(path, complaints);
+    EXPECT_NE(complaints, "");
+    EXPECT_EQ(score.tempos.size(), 2u);  // the first track survived whole
 }
 
 }  // namespace

@@ -57,7 +57,10 @@ void run(const render::RenderOptions& options) {
         throw host::HostError(pluginPath + ": the plug-in lacks the params or state extension");
 
     const bool builtIn = options.midiPath.empty();
-    const render::Score score = builtIn ? render::demoPhrase() : render::readMidiFile(options.midiPath);
+    std::string complaints;
+    const render::Score score = builtIn ? render::demoPhrase() : render::readMidiFile(options.midiPath, complaints);
+    if (!complaints.empty())
+        std::fprintf(stderr, "korvane-render: warning: %s: %s\n", options.midiPath.c_str(), complaints.c_str());
     if (builtIn) render::applySettings(plugin, render::demoPatch());
     if (!options.statePath.empty()) render::loadStateFile(plugin, options.statePath);
     if (!options.presetName.empty())

@@ -43,7 +43,7 @@ bool isChannelMessage(const smf_event_t& event) {
 
 }  // namespace
 
-Score readMidiFile(const std::string& path) {
+Score readMidiFile(const std::string& path, std::string& complaints) {
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
         std::fclose(file);
     } else {
@@ -74,6 +74,7 @@ Score readMidiFile(const std::string& path) {
             played.midi[b] = event->midi_buffer[b];
         score.events.push_back(played);
     }
+    complaints = messages.text();
     score.lengthSeconds = smf_get_length_seconds(smf.get());
     if (!score.events.empty() && score.events.back().seconds > score.lengthSeconds)
         score.lengthSeconds = score.events.back().seconds;

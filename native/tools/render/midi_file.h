@@ -9,7 +9,9 @@
 
 namespace korvane::render {
 
-// Throws host::HostError naming the file and the reason when it cannot be read.
-Score readMidiFile(const std::string& path);
+// Throws host::HostError naming the file and the reason when it cannot be read. A damaged file
+// (a truncated track, say) still gives what could be read, with libsmf's complaints about it
+// in `complaints`; a sound file leaves that empty.
+Score readMidiFile(const std::string& path, std::string& complaints);
 
 }  // namespace korvane::render

@@ -63,8 +63,8 @@ void applyValues(const host::HostedPlugin& plugin, std::span<const ParamValue> v
 
 void loadStateFile(const host::HostedPlugin& plugin, const std::string& path) {
     std::error_code error;
-    std::ifstream file;
-    if (std::filesystem::is_regular_file(path, error)) file.open(path, std::ios::binary);
+    if (!std::filesystem::is_regular_file(path, error)) throw host::HostError(path + ": cannot read the state file");
+    std::ifstream file(path, std::ios::binary);
     if (!file) throw host::HostError(path + ": cannot read the state file");
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) throw host::HostError(path + ": cannot read the state file");
