@@ -211,8 +211,10 @@ clap_event_transport garbageTransport(std::uint32_t flags, double tempo) {
     clap_event_transport t;
     std::memset(&t, 0xA5, sizeof t);  // every field holds garbage...
     t.header = host::tempoTransport(0).header;
-    t.flags = flags;  // ...except the flags, and the tempo when they say it is there
-    if (flags & CLAP_TRANSPORT_HAS_TEMPO) t.tempo = tempo;
+    t.flags = flags;  // ...except the flags
+    // The tempo field holds the given tempo when the flags say it is there, and otherwise a
+    // believable one that must not be used.
+    t.tempo = (flags & CLAP_TRANSPORT_HAS_TEMPO) ? tempo : 97.0;
     return t;
 }
 
