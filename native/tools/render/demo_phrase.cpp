@@ -59,18 +59,18 @@ Score demoPhrase() {
         const Chord& chord = *kBars[bar];
         const double start = bar * 4.0;
         // A short gap before the next chord lets the release breathe.
-        writer.note(start, 3.9, chord.bass, 0.75);
-        for (int key : chord.pad) writer.note(start, 3.9, key, 0.55);
+        writer.note(start, 3.9, chord.bass, 0.85);
+        for (int key : chord.pad) writer.note(start, 3.9, key, 0.65);
         if (bar < kArpFromBar) continue;
         for (int step = 0; step < 16; ++step) {
-            const double accent = step % 4 == 0 ? 0.6 : 0.45;
+            const double accent = step % 4 == 0 ? 0.7 : 0.55;
             writer.note(start + step * 0.25, 0.125, chord.arp[kArpPattern[step]], accent);
         }
     }
     const double last = bars * 4.0;
-    writer.note(last, 4.0, kAm.bass, 0.75);
-    for (int key : kAm.pad) writer.note(last, 4.0, key, 0.55);
-    writer.note(last, 4.0, kAm.arp[3], 0.45);
+    writer.note(last, 4.0, kAm.bass, 0.85);
+    for (int key : kAm.pad) writer.note(last, 4.0, key, 0.65);
+    writer.note(last, 4.0, kAm.arp[3], 0.55);
     return writer.finish(last + 4.0);
 }
 

@@ -84,7 +84,7 @@ void run(const render::RenderOptions& options) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr,
                  "korvane-render: wrote %s: %.1f s at %u Hz, peak %.2f; %.2f s in all, "
-                 "%.3f s in process (%.0fx real time)\n",
+                 "%.3f s in process (%.1fx real time)\n",
                  options.outputPath.c_str(), seconds, options.sampleRate, double(result.peak), wall,
                  result.processSeconds, result.processSeconds > 0 ? seconds / result.processSeconds : 0.0);
     if (result.nonFinite > 0)
