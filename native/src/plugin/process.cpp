@@ -49,9 +49,11 @@ clap_process_status PluginInstance::process(const clap_process_t& process) {
     if (process.out_events != nullptr) emptyParamQueue(*process.out_events);
     appendFaceplateNotes();
 
-    // A mono port gets both channels; the right one, written last, is what it holds.
-    float* left = output.data32[0];
-    float* right = output.channel_count >= 2 ? output.data32[1] : left;
+    // A mono port holds the right channel. The engine adds its output into the buffers, so
+    // one buffer must not be handed over twice: the left output is skipped instead.
+    const bool stereo = output.channel_count >= 2;
+    float* left = stereo ? output.data32[0] : nullptr;
+    float* right = stereo ? output.data32[1] : output.data32[0];
     engine_->render(left, right, int(process.frames_count), engineEvents_.data(),
                     int(engineEvents_.size()));
     return CLAP_PROCESS_CONTINUE;

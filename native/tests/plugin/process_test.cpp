@@ -295,17 +295,32 @@ TEST_F(ProcessTest, RefusesBlocksWithoutAnOutputAndKeepsTheQueues) {
     EXPECT_EQ(eventsOfType(events(), EngineEventType::NoteOn).size(), 1u);
 }
 
-TEST_F(ProcessTest, AMonoPortIsFilled) {
-    const clap_plugin_t* plugin = handle.plugin();
-    std::vector<float> mono(256, std::numeric_limits<float>::quiet_NaN());
-    float* channels[1] = {mono.data()};
-    clap_audio_buffer_t output{channels, nullptr, 1, 0, 0};
+// A mono port holds what a stereo port's right channel would: the engine writes it last.
+TEST(MonoPort, HoldsTheRightChannel) {
+    // The chorus makes the two channels differ.
     InputEvents in;
+    in.add(paramValueEvent(kParams[paramIndex("chorus")].clapId, 1.0));
     in.add(noteEvent(CLAP_EVENT_NOTE_ON, 60, 0));
+    in.add(noteEvent(CLAP_EVENT_NOTE_ON, 67, 5));
     OutputEvents out;
-    const clap_process_t process{-1, 256, nullptr, nullptr, &output, 0, 1, in.clap(), out.clap()};
-    ASSERT_EQ(plugin->process(plugin, &process), CLAP_PROCESS_CONTINUE);
-    for (float sample : mono) ASSERT_TRUE(std::isfinite(sample));
+
+    FakeHost stereoHost;
+    PluginHandle stereo(stereoHost);
+    ASSERT_TRUE(stereo.activate(48000.0));
+    ASSERT_EQ(stereo.process(512, &in), CLAP_PROCESS_CONTINUE);
+
+    FakeHost monoHost;
+    PluginHandle mono(monoHost);
+    ASSERT_TRUE(mono.activate(48000.0));
+    std::vector<float> channel(512, std::numeric_limits<float>::quiet_NaN());
+    float* channels[1] = {channel.data()};
+    clap_audio_buffer_t output{channels, nullptr, 1, 0, 0};
+    const clap_process_t process{-1, 512, nullptr, nullptr, &output, 0, 1, in.clap(), out.clap()};
+    ASSERT_EQ(mono.plugin()->process(mono.plugin(), &process), CLAP_PROCESS_CONTINUE);
+
+    ASSERT_NE(std::vector<float>(stereo.left.begin(), stereo.left.begin() + 512),
+              std::vector<float>(stereo.right.begin(), stereo.right.begin() + 512));
+    EXPECT_EQ(channel, std::vector<float>(stereo.right.begin(), stereo.right.begin() + 512));
 }
 
 }  // namespace
