@@ -10,7 +10,7 @@ namespace korvane {
 // or below the smallest normal float, so decaying tails never turn into slow subnormal numbers.
 inline float flushToZero(float x) { return std::fabs(x) <= 1.1754944e-38f ? 0.0f : x; }
 inline Float4 flushToZero(Float4 x) {
-    return select(absolute(x) > 1.1754944e-38f, x, Float4{});
+    return Float4(Int4(x) & (absolute(x) > 1.1754944e-38f));  // the mask keeps or clears a lane
 }
 
 }  // namespace korvane

@@ -1,0 +1,437 @@
+// The Voice block's sub-units against closed forms of their formulas.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "dsp/acid_filter.h"
+#include "dsp/envelopes.h"
+#include "dsp/hoover_envelope.h"
+#include "dsp/ladder_filter.h"
+#include "dsp/lfo.h"
+#include "dsp/noise_generator.h"
+#include "dsp/pulse_pair.h"
+#include "dsp/sine_recursion.h"
+#include "dsp/supersaw.h"
+#include "dsp/voice_rate_constants.h"
+
+namespace korvane {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+TEST(VoiceRateConstants, UseTheLimitedRate) {
+    struct Case {
+        int sampleRate;
+        float fs;
+    };
+    for (const Case c : {Case{30, 50.0f}, Case{400000, 192000.0f}, Case{48000, 48000.0f}}) {
+        const VoiceRateConstants k = voiceRateConstants(c.sampleRate);
+        EXPECT_EQ(k.rate, c.fs);
+        EXPECT_FLOAT_EQ(k.lfoPole, std::exp(-1000.0f / c.fs));
+        EXPECT_FLOAT_EQ(k.hooverAttackLength, std::max(0.0005f * c.fs, 1.0f));
+        EXPECT_FLOAT_EQ(k.hooverDecayPerSample, 1.0f / std::max(0.18f * c.fs, 1.0f));
+        EXPECT_FLOAT_EQ(k.filterAttackLength, std::max(0.002f * c.fs, 1.0f));
+        EXPECT_FLOAT_EQ(k.widthSineCoefficient, float(2 * std::sin(0.7 * kPi / c.fs)));
+        EXPECT_FLOAT_EQ(k.velocityPole, std::exp(-500.0f / c.fs));
+    }
+}
+
+TEST(LfoTables, FollowTheirFormulas) {
+    const LfoTables& tables = lfoTables();
+    for (int i = 0; i < kLfoTableSize; ++i) {
+        const double t = i / 2048.0;
+        EXPECT_NEAR(tables.sine[i], std::sin(2 * kPi * t), 1e-6) << i;
+        const double fall = t < 0.03 ? 2 * t / 0.03 : 2 * std::exp((0.03 - t) * 5);
+        EXPECT_NEAR(tables.pump[i], 1 - fall, 2e-6) << i;
+    }
+    EXPECT_EQ(tables.pump[0], 1.0f);
+    EXPECT_NEAR(tables.pump[2047], 0.984, 1e-3);
+    EXPECT_EQ(&lfoTables(), &tables);  // built once
+}
+
+struct LfoRun {
+    Lfo lfo;
+    LfoSettings settings;
+    float step(bool trigger, float randomLevel = 0.0f) {
+        const float pole = std::exp(-1000.0f / 48000.0f);
+        return lfo.step(trigger, settings, randomLevel, lfoTables(), pole, 1.0f - pole);
+    }
+};
+
+TEST(Lfo, OnceModeHoldsTheLastValueOfItsCycle) {
+    struct Case {
+        LfoShape shape;
+        float held;
+    };
+    for (const Case c : {Case{LfoShape::Square, -1.0f}, Case{LfoShape::SawUp, 1.0f},
+                         Case{LfoShape::SawDown, -1.0f}}) {
+        LfoRun run;
+        run.settings = {1.0f / 48000.0f, c.shape, true, 0.0f};
+        run.step(true);
+        float out = 0;
+        for (int i = 0; i < 60000; ++i) out = run.step(false);
+        EXPECT_EQ(run.lfo.phase, 1.0f);
+        // The smoothing settles within float rounding of the held shape value.
+        EXPECT_NEAR(out, c.held, 5e-6);
+    }
+}
+
+TEST(Lfo, ShapesAndTriggers) {
+    LfoRun run;
+    run.settings = {0.01f, LfoShape::Triangle, false, 0.25f};
+    run.step(true);
+    EXPECT_EQ(run.lfo.phase, 0.25f);
+    for (int i = 0; i < 30; ++i) run.step(false);
+    EXPECT_NEAR(run.lfo.phase, 0.55f, 1e-5);
+    // A second trigger restarts the phase at the phase control.
+    run.step(true);
+    EXPECT_EQ(run.lfo.phase, 0.25f);
+
+    // Random: a new level on a trigger and at each wrap, held in between; the output is the
+    // 1 ms smoothing of the shape.
+    LfoRun random;
+    random.settings = {0.3f, LfoShape::Random, false, 0.0f};
+    random.step(true, 0.5f);
+    EXPECT_EQ(random.lfo.held, 0.5f);
+    random.step(false, -0.7f);  // phase 0.3
+    random.step(false, -0.7f);  // 0.6
+    random.step(false, -0.7f);  // 0.9
+    EXPECT_EQ(random.lfo.held, 0.5f);
+    random.step(false, -0.7f);  // wraps to 0.2
+    EXPECT_EQ(random.lfo.held, -0.7f);
+    const float pole = std::exp(-1000.0f / 48000.0f);
+    double smoothed = 0;
+    for (const double shape : {0.5, 0.5, 0.5, 0.5, -0.7, -0.7}) smoothed = pole * smoothed + (1 - pole) * shape;
+    EXPECT_NEAR(random.step(false, 0.1f), smoothed, 1e-6);
+
+    EXPECT_EQ(lfoShapeFromControl(0.99f), LfoShape::Sine);
+    EXPECT_EQ(lfoShapeFromControl(1.0f), LfoShape::Triangle);
+    EXPECT_EQ(lfoShapeFromControl(5.5f), LfoShape::Random);
+    EXPECT_EQ(lfoShapeFromControl(9.0f), LfoShape::Pump);
+    EXPECT_EQ(lfoShapeFromControl(std::nanf("")), LfoShape::Sine);
+}
+
+TEST(NoiseGenerator, IsTheLinearCongruentialSequence) {
+    NoiseGenerator noise;
+    std::uint32_t expected = 0;
+    for (int i = 0; i < 1000; ++i) {
+        expected = static_cast<std::uint32_t>((std::uint64_t(expected) * 1103515245u + 12345u) &
+                                              0xFFFFFFFFu);
+        const std::int32_t value = noise.step();
+        if (i == 0) {
+            EXPECT_EQ(value, 12345);
+        }
+        ASSERT_EQ(static_cast<std::uint32_t>(value), expected);
+    }
+    EXPECT_EQ(noiseAudio(std::int32_t(-2147483647 - 1)), -0.5f);
+    EXPECT_EQ(noiseRandomLevel(std::int32_t(-2147483647 - 1)), -1.0f);
+}
+
+TEST(HooverEnvelope, RisesInHalfAMillisecondAndFallsIn180) {
+    const float attack = 24.0f, decay = 1.0f / 8640.0f;  // 48 kHz
+    HooverEnvelope hoover;
+    EXPECT_EQ(hoover.step(false, attack, 1 / attack, decay), 0.0f);  // before the first rise
+    for (int c = 1; c <= 9000; ++c) {
+        const float level = hoover.step(c == 1, attack, 1 / attack, decay);
+        const double expected = std::max(0.0, std::min(c / 24.0, 1 - (c - 24) / 8640.0));
+        ASSERT_NEAR(level, expected, 1e-5) << c;
+    }
+    // A new rise restarts it.
+    EXPECT_NEAR(hoover.step(true, attack, 1 / attack, decay), 1 / 24.0, 1e-7);
+}
+
+TEST(SineRecursion, KicksOnceAndRunsAtItsFrequency) {
+    SineRecursion sine;
+    const double f = 1000, fs = 48000;
+    const float k = float(2 * std::sin(kPi * f / fs));
+    EXPECT_EQ(sine.step(k, 1.0f), 1.0f);
+    EXPECT_EQ(sine.s1, 0.0f);
+    // Afterwards a sine of period fs/f: back near 1 after 48 samples.
+    float value = 0;
+    for (int i = 0; i < 48; ++i) value = sine.step(k, 0.0f);
+    EXPECT_NEAR(value, 1.0, 1e-3);
+}
+
+// The saw values a supersaw gives on its first sample: every saw at its start phase.
+struct SawModel {
+    static constexpr double kStart[7] = {0, 0.14, 0.971, 0.214, 0.998, 0.691, 0.634};
+    static constexpr double kPosition[7] = {-1, 0.66, -0.33, 0, 0.33, -0.66, 1};
+    static double phase(int k) {
+        const auto start = static_cast<std::uint32_t>(kStart[k] * 1073741824.0);
+        return (start >> 6) / 16777216.0;
+    }
+};
+
+Float4 supersawFirstSample(float width) {
+    Supersaw saws;
+    return saws.step(true, 480.0f, 1.0f / 48000.0f, 0.0f, supersawGains(width));
+}
+
+TEST(Supersaw, StartPhasesAndWidthLaw) {
+    const double inc = 0.01;  // 480 Hz at 48 kHz
+    double centre = 0, sum = 0, left = 0, right = 0;
+    for (int k = 0; k < 7; ++k) {
+        const double saw = 2 * SawModel::phase(k) - 1 - inc;
+        const double p = SawModel::kPosition[k];
+        sum += saw;
+        left += saw * (k == 3 ? 0.70710677 : std::sqrt((1 - p) / 2));
+        right += saw * (k == 3 ? 0.70710677 : std::sqrt((1 + p) / 2));
+        if (k == 3) centre = saw;
+    }
+    // Width 0: every saw in both channels at sqrt(1/2).
+    const Float4 narrow = supersawFirstSample(0.0f);
+    EXPECT_NEAR(narrow[0], sum * std::sqrt(0.5), 1e-5);
+    EXPECT_NEAR(narrow[1], sum * std::sqrt(0.5), 1e-5);
+    // Width 1: the outer saws hard left and right.
+    const Float4 wide = supersawFirstSample(1.0f);
+    EXPECT_NEAR(wide[0], left, 1e-5);
+    EXPECT_NEAR(wide[1], right, 1e-5);
+    const SupersawGains gains = supersawGains(1.0f);
+    EXPECT_EQ(gains.left[0][0], 1.0f);   // saw 1 at -1
+    EXPECT_EQ(gains.right[0][0], 0.0f);
+    EXPECT_EQ(gains.left[0][3], 0.70710677f);
+    EXPECT_EQ(gains.right[0][3], 0.70710677f);
+    EXPECT_NE(centre, 0.0);
+}
+
+TEST(Supersaw, SmoothsTheWrapOverOneSample) {
+    // Only saw 5 (start 0.998) wraps on the second sample at 480 Hz; compare both channels'
+    // change with the band-limited value 1 + p (1 - 1/inc) of that saw.
+    Supersaw saws;
+    const SupersawGains gains = supersawGains(0.0f);
+    const Float4 first = saws.step(true, 480.0f, 1.0f / 48000.0f, 0.0f, gains);
+    const Float4 second = saws.step(false, 480.0f, 1.0f / 48000.0f, 0.0f, gains);
+    const double inc = 480.0f * (1.0f / 48000.0f);
+    double change = 0;
+    for (int k = 0; k < 7; ++k) {
+        const double before = SawModel::phase(k);
+        double after = before + inc;
+        double value = 2 * after - 1 - inc;
+        if (after >= 1) {
+            after -= 1;
+            value = 2 * (1 + after * (1 - 1 / inc)) - 1 - inc;
+        }
+        change += value - (2 * before - 1 - inc);
+    }
+    EXPECT_NEAR(second[0] - first[0], change * std::sqrt(0.5), 1e-4);
+}
+
+std::vector<float> pulseRun(float pitch, int samples) {
+    auto pair = std::make_unique<PulsePair>();
+    std::vector<float> out;
+    const float fs = 48000.0f, k = float(2 * std::sin(0.7 * kPi / fs));
+    for (int i = 0; i < samples; ++i) {
+        const Float4 p = pair->step(i == 0, pitch, 1.0f / fs, fs, k);
+        out.push_back(p[0]);
+        out.push_back(p[1]);
+    }
+    return out;
+}
+
+TEST(PulsePair, FirstSampleIsSilentAndLowPitchesStopAtTheFloor) {
+    const std::vector<float> at20 = pulseRun(20.0f, 20000);
+    EXPECT_EQ(at20[0], 0.0f);
+    EXPECT_EQ(at20[1], 0.0f);
+    // 0.995 x 20 and 1.005 x 20 Hz are both below 23.44895 Hz: both oscillators run at the
+    // floor, as they do for any pitch up to 23.44895 / 1.005.
+    EXPECT_EQ(at20, pulseRun(10.0f, 20000));
+    EXPECT_EQ(at20, pulseRun(23.3f, 20000));
+    EXPECT_NE(at20, pulseRun(23.6f, 20000));
+}
+
+TEST(PulsePair, DutyCyclesSweepInOppositeDirections) {
+    // The sweep starts at m = 0.4: delays of 0.1 and 0.9 periods, so one pulse is high for
+    // about 10 % of its period and the other for about 90 %; a quarter of the 0.7 Hz sweep
+    // later (m = 0) both are square.
+    const auto highFraction = [](const std::vector<float>& out, int lane, int from, int to) {
+        int high = 0;
+        for (int i = from; i < to; ++i) high += out[2 * i + lane] > 0;
+        return high / double(to - from);
+    };
+    const std::vector<float> out = pulseRun(1000.0f, 20000);
+    const double a = highFraction(out, 0, 100, 1100), b = highFraction(out, 1, 100, 1100);
+    EXPECT_NEAR(a + b, 1.0, 0.05);
+    EXPECT_NEAR(std::fabs(a - b), 0.8, 0.05);
+    const int quarter = 48000 / 0.7 / 4;
+    EXPECT_NEAR(highFraction(out, 0, quarter - 500, quarter + 500), 0.5, 0.05);
+}
+
+// The ladder's analytic response: H(s) = 1 / ((1 + s)^4 + K), K = (1.4141995 r)^4, with
+// s = (1 - 1/z) / (g (1 + 1/z)) at z = e^(j w).
+double ladderGain(double r, double g, double w) {
+    const std::complex<double> z = std::polar(1.0, w);
+    const std::complex<double> s = (1.0 - 1.0 / z) / (g * (1.0 + 1.0 / z));
+    const double k = std::pow(1.4141995 * r, 4);
+    return std::abs(1.0 / (std::pow(1.0 + s, 4) + k));
+}
+
+double ladderMeasuredGain(float r, float g, double w) {
+    LadderFilter filter;
+    const LadderCoefficients c = ladderCoefficients(g, r);
+    double in2 = 0, out2 = 0;
+    for (int n = 0; n < 96000; ++n) {
+        const float x = w == 0 ? 1.0f : float(std::sin(w * n));
+        const float y = filter.step(splat(x), c)[0];
+        if (n >= 48000) {
+            in2 += double(x) * x;
+            out2 += double(y) * y;
+        }
+    }
+    return std::sqrt(out2 / in2);
+}
+
+TEST(LadderFilter, FollowsTheAnalyticResponse) {
+    const float g = float(std::tan(kPi * 1000 / 48000));
+    EXPECT_NEAR(ladderMeasuredGain(0.0f, g, 0), 1.0, 1e-4);
+    EXPECT_NEAR(ladderMeasuredGain(0.98f, g, 0), 1 / (1 + std::pow(1.4141995 * 0.98, 4)), 1e-4);
+    EXPECT_NEAR(ladderMeasuredGain(0.98f, g, 0), 0.213, 5e-4);
+    for (const float r : {0.0f, 0.5f, 0.9f}) {
+        for (const double f : {300.0, 1000.0, 2500.0}) {
+            const double w = 2 * kPi * f / 48000;
+            EXPECT_NEAR(ladderMeasuredGain(r, g, w) / ladderGain(r, g, w), 1.0, 2e-3)
+                << "r " << r << " f " << f;
+        }
+    }
+}
+
+// The acid filter's per-sample formulas transcribed directly, in double precision.
+struct AcidReference {
+    double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    double step(double x, double R, double r, double nf) {
+        const double k = (18 * r + 0.29289323) * (17 - 9.7 * std::pow(nf, 10));
+        const double A1 = 1 + R;
+        const double u0 = std::clamp(2 * x, -1.0, 1.0);
+        const double xs = 1.5 * u0 - 0.5 * u0 * u0 * u0;
+        const double t1 = 0.5 * s1 * R / A1 + s2;
+        const double D2 = (1 - 0.25 * R / A1) * R + 1;
+        const double u = t1 * R / D2, h = 0.5 * u;
+        const double D3 = (1 - 0.25 * R / D2) * R + 1;
+        const double v = (s3 + h) * R / D3, w = s4 + v;
+        const double D4 = (1 - 0.5 * R / D3) * R + 1;
+        const double E = 0.5 * R * R / (D4 * D3) + 1;
+        const double F = 0.0051455377 * k * std::pow(R, 4) / (D2 * A1 * D3 * D4) + 1;
+        const double y = ((xs - k * (0.0411643 * s1 + 0.02058215 * u + 0.02058215 * v +
+                                     0.0051455377 * R * R * R * w / (D4 * D3 * D2)) / A1) * E / F +
+                          (0.5 * w * R / D4 + s3 + h) / D3 - s4) * R / A1;
+        const double s4n = 2 * y + s4;
+        const double z = (((0.5 * v + t1) / D2 + (s4 + y) * (0.25 * R * R / (D3 * D2) + 1)) * 0.5 - s3) * R / A1;
+        const double s3n = 2 * z + s3;
+        const double q = (((s1 + h) / A1 + (s3 + z) * (0.25 * R * R / (D2 * A1) + 1)) * 0.5 - s2) * R / A1;
+        const double p = ((s2 + q) * 0.5 - s1) * R / A1;
+        const double out = (s1 + p) * 1.4 * (1 + 2 * r);
+        s1 = 2 * p + s1;
+        s2 = 2 * q + s2;
+        s3 = s3n;
+        s4 = s4n;
+        return out;
+    }
+};
+
+TEST(AcidFilter, FollowsItsFormulas) {
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> input(-0.8f, 0.8f);
+    for (const float fc : {200.0f, 1500.0f, 9000.0f}) {
+        for (const float r : {0.0f, 0.5f, 0.9f}) {
+            const float R = float(std::tan(kPi * fc / 48000));
+            const float nf = float(std::log10(0.05 * fc) / 3);
+            AcidCoefficients c;
+            computeAcidCoefficients(c, R, r, nf);
+            AcidFilter filter;
+            AcidReference reference;
+            double worst = 0, peak = 0;
+            for (int n = 0; n < 4000; ++n) {
+                const float x = n % 400 < 200 ? input(random) : 0.3f;
+                const double expected = reference.step(x, R, r, nf);
+                const float y = filter.step(splat(x), c)[0];
+                worst = std::max(worst, std::fabs(y - expected));
+                peak = std::max(peak, std::fabs(expected));
+            }
+            EXPECT_LT(worst, 1e-4 * std::max(peak, 1.0)) << "fc " << fc << " r " << r;
+        }
+    }
+}
+
+TEST(AcidFilter, ClipsItsInputAtHalfScale) {
+    AcidCoefficients c;
+    computeAcidCoefficients(c, float(std::tan(kPi * 800 / 48000)), 0.7f, 0.5f);
+    AcidFilter a, b;
+    for (int n = 0; n < 2000; ++n) {
+        const float sign = n % 100 < 50 ? 1.0f : -1.0f;
+        ASSERT_EQ(a.step(splat(0.6f * sign), c)[0], b.step(splat(50.0f * sign), c)[0]);
+    }
+}
+
+// Envelopes driven through their gate counters at 48 kHz.
+struct EnvelopeRun {
+    GateCounters counters;
+    AmpEnvelope amp;
+    AmpEnvelopeTimes times;
+    float previousGate = 0;
+    EnvelopeRun(float attackSeconds, float decaySeconds, float sustain, float releaseSeconds) {
+        times.attackLength = std::max(48000 * attackSeconds, 1.0f);
+        times.inverseAttackLength = 1 / times.attackLength;
+        times.sustain = sustain;
+        times.decaySlope = (1 - sustain) / std::max(48000 * decaySeconds, 1.0f);
+        times.inverseReleaseLength = 1 / std::max(48000 * releaseSeconds, 1.0f);
+    }
+    float step(float gate) {
+        const bool trigger = !(previousGate > 0) && gate > 0;
+        counters.step(gate, previousGate);
+        previousGate = gate;
+        return amp.step(trigger, counters, times);
+    }
+};
+
+TEST(AmpEnvelope, AttackTakesItsLengthInSamples) {
+    EnvelopeRun run(0.001f, 0.3f, 0.7f, 0.3f);  // 48 samples
+    for (int n = 1; n <= 48; ++n) ASSERT_NEAR(run.step(1), n / 48.0, 1e-6) << n;
+    // Then a linear decay to the sustain level over 0.3 s from 1.
+    const double slope = 0.3 / 14400;
+    for (int n = 49; n < 20000; ++n)
+        ASSERT_NEAR(run.step(1), std::max(0.7, 1 - (n - 48) * slope), 1e-5) << n;
+}
+
+TEST(AmpEnvelope, RetriggerRisesFromTheCurrentLevel) {
+    EnvelopeRun run(0.001f, 1.0f, 1.0f, 0.01f);  // release 480 samples
+    run.amp.level = 0.6f;  // a voice still sounding at 0.6
+    // 0.4 of the 48-sample attack: 19.2 samples to 1.
+    for (int n = 1; n <= 19; ++n) ASSERT_NEAR(run.step(1), 0.6 + n / 48.0, 1e-6) << n;
+    EXPECT_EQ(run.step(1), 1.0f);
+}
+
+TEST(AmpEnvelope, ReleaseHoldsTheLevelReachedAndFadesIt) {
+    EnvelopeRun run(0.1f, 0.3f, 0.7f, 0.01f);  // attack 4800, release 480 samples
+    float level = 0;
+    for (int n = 0; n < 1000; ++n) level = run.step(1);
+    EXPECT_NEAR(level, 1000 / 4800.0, 1e-6);
+    for (int u = 1; u <= 480; ++u)
+        ASSERT_NEAR(run.step(0), (1000 / 4800.0) * (1 - u / 480.0), 1e-6) << u;
+    EXPECT_EQ(run.step(0), 0.0f);
+    // With sustain 0 the level decays to 0 while the gate is held.
+    EnvelopeRun held(0.001f, 0.01f, 0.0f, 0.3f);
+    for (int n = 0; n < 48 + 480; ++n) held.step(1);
+    EXPECT_NEAR(held.step(1), 0.0, 1e-6);
+}
+
+TEST(FilterEnvelope, RisesInTwoMillisecondsAndDecays) {
+    GateCounters counters;
+    FilterEnvelope envelope;
+    FilterEnvelopeTimes times{96.0f, 1 / 96.0f, 12000.0f, 1 / 12000.0f};  // 48 kHz, 0.25 s
+    float previousGate = 0;
+    for (int n = 1; n < 13000; ++n) {
+        counters.step(1, previousGate);
+        const float level = envelope.step(n == 1, counters, times);
+        previousGate = 1;
+        const double expected = std::max(0.0, std::min((96.0 - n) / 12000 + 1, n / 96.0));
+        ASSERT_NEAR(level, expected, 1e-5) << n;
+    }
+}
+
+}  // namespace
+}  // namespace korvane
