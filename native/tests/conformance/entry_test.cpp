@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,17 @@ TEST(Entry, FactoryCreatesOnlyTheExactIdForACompatibleHost) {
     oldHost.clap_version = {0, 19, 0};
     EXPECT_EQ(factory.create_plugin(&factory, &oldHost, kPluginId), nullptr);
 
-    // Two instances side by side are independent objects.
+    // Instances side by side share nothing: a value set on one stays off the other.
     Instance a;
     Instance b;
-    EXPECT_NE(&a.plugin->plugin(), &b.plugin->plugin());
-    EXPECT_EQ(a.host->requestRestartCalls() + a.host->requestCallbackCalls(), 0);
+    const clap_id cutoff = paramIdByName(*a.plugin, "Cutoff");
+    const std::optional<double> before = b.plugin->value(cutoff);
+    host::EventList in;
+    host::EventList out;
+    in.push(host::paramValueEvent(0, cutoff, 321.0));
+    a.plugin->flush(in, out);
+    EXPECT_EQ(a.plugin->value(cutoff), 321.0);
+    EXPECT_EQ(b.plugin->value(cutoff), before);
 }
 
 TEST(Entry, ExtensionsAndPortsDescribeAStereoInstrument) {
