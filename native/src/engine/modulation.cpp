@@ -101,8 +101,8 @@ void applyMacros(ModulatedValues& modulated) {
     }
 }
 
-LfoSettings resolveLfos(ModulatedValues& modulated, double tempo) {
-    LfoSettings lfos;
+ResolvedLfos resolveLfos(ModulatedValues& modulated, double tempo) {
+    ResolvedLfos lfos;
     for (int lfo = 0; lfo < kLfoCount; ++lfo) {
         const double beats = lfoCycleBeats(modulated[lfoRate(lfo)]);
         const double hz = beats > 0.0 ? tempo / 60.0 / beats : modulated[lfoHz(lfo)];
@@ -135,7 +135,7 @@ LfoSettings resolveLfos(ModulatedValues& modulated, double tempo) {
     return lfos;
 }
 
-void advanceFreeLfos(ModulatedValues& modulated, LfoSettings& lfos, int frames, int sampleRate) {
+void advanceFreeLfos(ModulatedValues& modulated, ResolvedLfos& lfos, int frames, int sampleRate) {
     for (int lfo = 0; lfo < kLfoCount; ++lfo) {
         if (!lfos.free[lfo]) continue;
         double phase = modulated[lfoPhaseEntry(lfo)] +

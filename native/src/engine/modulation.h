@@ -52,7 +52,7 @@ std::array<std::string, kModControlCount> modControlLabels();
 void applyMacros(ModulatedValues& modulated);
 
 // What the LFO settings come to for one segment.
-struct LfoSettings {
+struct ResolvedLfos {
     // Every modulation control except the phases, which a voice receives only when it starts.
     std::array<float, kModControlCount> controls{};
     std::array<bool, kLfoCount> free{};
@@ -63,9 +63,9 @@ struct LfoSettings {
 // Resolves both LFOs from the modulated values and the tempo (beats per minute). Stores each
 // LFO's rate into its rate entry of modulated and resets the free-running phase of an LFO that
 // is not in "Free" mode.
-LfoSettings resolveLfos(ModulatedValues& modulated, double tempo);
+ResolvedLfos resolveLfos(ModulatedValues& modulated, double tempo);
 
 // Advances the phase of every free-running LFO by a stretch of frames at its current rate.
-void advanceFreeLfos(ModulatedValues& modulated, LfoSettings& lfos, int frames, int sampleRate);
+void advanceFreeLfos(ModulatedValues& modulated, ResolvedLfos& lfos, int frames, int sampleRate);
 
 }  // namespace korvane

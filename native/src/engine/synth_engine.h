@@ -110,7 +110,7 @@ private:
     ModulatedValues modulated_{};
     // The LFOs as last resolved: the values for the voices' controls, which LFOs run free, and
     // the phase a voice started now receives.
-    LfoSettings lfos_;
+    ResolvedLfos lfos_;
     double tempo_ = 120.0;
     bool arpOn_ = false;
     std::int64_t framesRendered_ = 0;

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "named_case.h"
+
 namespace korvane {
 namespace {
+
+using testing::operator<<;
 
 using ::testing::ElementsAreArray;
 

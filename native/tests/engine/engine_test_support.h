@@ -15,6 +15,7 @@
 #include "engine/engine_event.h"
 #include "engine/param_table.h"
 #include "engine/synth_engine.h"
+#include "named_case.h"
 
 namespace korvane::testing {
 
@@ -46,6 +47,13 @@ inline float zoneValue(const dsp& block, std::string_view label) {
 // 440 Hz at key 69, twelve keys an octave, as the voice's pitch control receives it.
 inline float keyFrequency(int key) {
     return static_cast<float>(440.0 * std::pow(2.0, (key - 69) / 12.0));
+}
+
+// The largest magnitude among frames [begin, end) of a channel.
+inline float peak(const std::vector<float>& channel, std::size_t begin, std::size_t end) {
+    float loudest = 0.0f;
+    for (std::size_t f = begin; f < end; ++f) loudest = std::max(loudest, std::fabs(channel[f]));
+    return loudest;
 }
 
 class EngineHarness {

@@ -7,8 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "named_case.h"
+
 namespace korvane {
 namespace {
+
+using testing::operator<<;
 
 ModulatedValues defaults() {
     ModulatedValues values{};
@@ -97,13 +101,13 @@ TEST(Macros, MacroTargetsNameTheParametersByTheirIds) {
     }
 }
 
-LfoSettings resolve(const Settings& settings, double tempo) {
+ResolvedLfos resolve(const Settings& settings, double tempo) {
     ModulatedValues values = defaults();
     for (const auto& [id, v] : settings) at(values, id) = v;
     return resolveLfos(values, tempo);
 }
 
-float control(const LfoSettings& lfos, int lfo, LfoControl c) {
+float control(const ResolvedLfos& lfos, int lfo, LfoControl c) {
     return lfos.controls[lfoControlIndex(lfo, c)];
 }
 
@@ -118,7 +122,7 @@ class LfoRates : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(LfoRates, FollowTheTempoOrTheFreeSpeed) {
     const RateCase& c = GetParam();
-    const LfoSettings lfos = resolve({{"lfo2_rate", c.rateChoice}, {"lfo2_hz", 0.3}}, c.tempo);
+    const ResolvedLfos lfos = resolve({{"lfo2_rate", c.rateChoice}, {"lfo2_hz", 0.3}}, c.tempo);
     EXPECT_FLOAT_EQ(control(lfos, 1, LfoControl::Hz), static_cast<float>(c.expectedHz));
 }
 
@@ -135,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LfoControls, SlotsOnOneTargetAddUpAndAreLimited) {
     // LFO target choices: 1 pitch, 2 cutoff, 13 pan.
-    const LfoSettings lfos = resolve({{"lfo1_s1_to", 2},
+    const ResolvedLfos lfos = resolve({{"lfo1_s1_to", 2},
                                       {"lfo1_s1_amt", 0.7},
                                       {"lfo1_s2_to", 2},
                                       {"lfo1_s2_amt", 0.6},
@@ -161,7 +165,7 @@ TEST(LfoControls, ModeShapeAndStartPhase) {
     at(values, "lfo2_mode") = 2;  // "Once"
     values[lfoPhaseEntry(0)] = 0.25;
     values[lfoPhaseEntry(1)] = 0.75;
-    LfoSettings lfos = resolveLfos(values, 120);
+    ResolvedLfos lfos = resolveLfos(values, 120);
 
     EXPECT_TRUE(lfos.free[0]);
     EXPECT_EQ(lfos.startPhase[0], 0.25);  // new notes join the running phase
@@ -187,7 +191,7 @@ TEST(LfoControls, FreePhasesAdvanceWithTheFramesAndWrap) {
     at(values, "lfo1_mode") = 1;
     at(values, "lfo1_rate") = 11;
     at(values, "lfo1_hz") = 3.0;
-    LfoSettings lfos = resolveLfos(values, 120);
+    ResolvedLfos lfos = resolveLfos(values, 120);
 
     advanceFreeLfos(values, lfos, 12000, 48000);  // 0.75 of a cycle at 3 Hz
     EXPECT_NEAR(lfos.startPhase[0], 0.75, 1e-12);

@@ -14,6 +14,8 @@
 namespace korvane {
 namespace {
 
+using testing::operator<<;
+
 using testing::EngineHarness;
 using testing::keyFrequency;
 using testing::noteOffEvent;
@@ -277,9 +279,7 @@ TEST(Blocks, EventsTakeEffectAtTheirFrameAndNeverGoBack) {
     EngineHarness h;
     h.render(512, {noteOnEvent(C, 0.8, 300), noteOnEvent(E, 0.8, 200), noteOnEvent(G, 0.8, 700)});
     for (int f = 0; f < 300; ++f) ASSERT_EQ(h.left[f], 0.0f) << f;
-    EXPECT_GT(*std::max_element(h.left.begin() + 300, h.left.begin() + 428,
-                                [](float a, float b) { return std::fabs(a) < std::fabs(b); }),
-              1e-4f);
+    EXPECT_GT(testing::peak(h.left, 300, 428), 1e-4f);
     // The late event was applied at the position already reached, the one past the block's
     // end at its end.
     EXPECT_EQ(h.engine.voiceSlot(1).key, E);
@@ -302,6 +302,9 @@ TEST(Blocks, NullOutputsAreSkipped) {
 // With the effects at their defaults (no drive, chorus, delay or reverb mixed in) the engine's
 // output is the voice sum itself. A single Voice driven by hand with the control values the
 // engine is to write must then give the same output, sample for sample.
+constexpr int kFirstKey = 57;
+constexpr int kSecondKey = 62;
+
 struct GapCase {
     std::string name;
     std::vector<EngineEvent> setup;
@@ -313,8 +316,8 @@ class RetriggerGap : public ::testing::TestWithParam<GapCase> {};
 
 TEST_P(RetriggerGap, TheVoiceSeesOneFrameOfGateZeroBeforeANewNote) {
     const GapCase& c = GetParam();
-    constexpr int A = 57;
-    constexpr int B = 62;
+    constexpr int A = kFirstKey;
+    constexpr int B = kSecondKey;
     EngineHarness h(48000, 1);
     std::vector<float> engineOut;
     h.render(0, c.setup);
@@ -372,13 +375,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RetriggerGap,
     ::testing::Values(
         // A one-voice pool: the second key steals the held voice.
-        GapCase{"StolenVoice", {}, {noteOnEvent(B, 0.7)}, true},
+        GapCase{"StolenVoice", {}, {noteOnEvent(kSecondKey, 0.7)}, true},
         // Released and pressed again at the same frame: the voice has not seen its gate fall.
         GapCase{"DetachedMonoNotesOnOneFrame",
                 {paramEvent("mono", 1.0)},
-                {noteOffEvent(A), noteOnEvent(B, 0.7)},
+                {noteOffEvent(kFirstKey), noteOnEvent(kSecondKey, 0.7)},
                 true},
-        GapCase{"MonoLegato", {paramEvent("mono", 1.0)}, {noteOnEvent(B, 0.7)}, false}),
+        GapCase{"MonoLegato", {paramEvent("mono", 1.0)}, {noteOnEvent(kSecondKey, 0.7)}, false}),
     [](const auto& info) { return info.param.name; });
 
 // ---- Voice freeing, sleep and wake -----------------------------------------------------------
@@ -429,9 +432,7 @@ TEST(Sleep, ANoteWakesTheEngineInTheSliceWhereItStarts) {
     h.render(512, {noteOnEvent(C, 0.8, 300)});
     EXPECT_FALSE(h.engine.asleep());
     for (int f = 0; f < 300; ++f) ASSERT_EQ(h.left[f], 0.0f) << f;
-    float loudest = 0.0f;
-    for (int f = 300; f < 428; ++f) loudest = std::max(loudest, std::fabs(h.left[f]));
-    EXPECT_GT(loudest, 1e-4f);
+    EXPECT_GT(testing::peak(h.left, 300, 428), 1e-4f);
 }
 
 TEST(Sleep, AnEffectsControlChangeWakesTheEngine) {
