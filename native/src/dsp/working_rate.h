@@ -1,0 +1,12 @@
+#pragma once
+
+namespace korvane {
+
+// The rate every rate-dependent constant of a block is computed from: the host's rate as a
+// float, limited to [50, 192000] Hz (the blocks' delay lines and filters are sized for that).
+inline float workingRate(int sampleRate) {
+    const float rate = static_cast<float>(sampleRate);
+    return rate < 50.0f ? 50.0f : (rate > 192000.0f ? 192000.0f : rate);
+}
+
+}  // namespace korvane
