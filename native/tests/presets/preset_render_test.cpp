@@ -26,9 +26,10 @@ constexpr int kTotalFrames = kSampleRate * 5 / 2;   // then 1.5 s of release and
 constexpr std::array<int, 3> kChord = {48, 52, 55};  // C3, E3, G3
 constexpr double kVelocity = 100.0 / 127.0;
 
-// The quietest factory presets (slow swells, filtered basses) sit around -30 dBFS RMS over
-// this phrase; -50 dBFS is far below any of them yet far above what a broken preset leaves
-// (exact silence, or a voice whose level or cutoff is shut, which ends below -80 dBFS).
+// Over this phrase the quietest factory preset, Riser (a three-second fade-in of which the
+// phrase holds one second), measures about -35 dBFS RMS and every other one -30 dBFS or more.
+// -50 dBFS leaves room below them for the character of a sound to be retuned, yet lies far
+// above what a preset with every source shut leaves: exact silence.
 const double kRmsFloor = std::pow(10.0, -50.0 / 20.0);
 
 json readPanelDocument() {
