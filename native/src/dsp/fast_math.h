@@ -15,8 +15,8 @@ namespace korvane {
 // 2^x. Arguments beyond [-126, 126] give the value at the limit; not-a-number gives 2^-126.
 inline float fastExp2(float x) {
     x = clampTo(x, -126.0f, 126.0f);
-    const float whole = roundHalfEven(x);
-    const float f = x - whole;  // [-0.5, 0.5]
+    const std::int32_t whole = floorToInt(x + 0.5f);
+    const float f = x - toFloat(whole);  // [-0.5, 0.5]
     float p = 1.535336188319500e-4f;
     p = p * f + 1.339887440266574e-3f;
     p = p * f + 9.618437357674640e-3f;
@@ -24,7 +24,7 @@ inline float fastExp2(float x) {
     p = p * f + 2.402264791363012e-1f;
     p = p * f + 6.931472028550421e-1f;
     const float mantissa = p * f + 1.0f;
-    const float scale = std::bit_cast<float>((truncToInt(whole) + 127) << 23);
+    const float scale = std::bit_cast<float>((whole + 127) << 23);
     return mantissa * scale;
 }
 

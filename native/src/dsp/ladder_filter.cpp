@@ -35,14 +35,4 @@ LadderCoefficients ladderCoefficients(float g, float r) {
     return LadderCoefficients{{section(0), section(2)}};
 }
 
-Float4 LadderSection::step(Float4 x, const LadderSectionCoefficients& c) {
-    const Float4 f1 = c.c2 * x - c.k2 * s2;
-    const Float4 f0 = c.c1 * f1 - c.k1 * s1;
-    const Float4 b1 = c.c1 * s1 + c.k1 * f1;
-    const Float4 y = c.outputGain * ((c.c2 * s2 + c.k2 * x) + b1 * c.b1Gain + f0 * c.f0Gain);
-    s1 = flushToZero(f0);
-    s2 = flushToZero(b1);
-    return y;
-}
-
 }  // namespace korvane

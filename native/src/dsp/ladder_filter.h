@@ -5,6 +5,7 @@
 // section runs as a normalized lattice, which stays well behaved while the cutoff moves every
 // sample. Both channels run in lanes 0 and 1 of a vector with the same coefficients.
 
+#include "dsp/flush.h"
 #include "dsp/lanes.h"
 
 namespace korvane {
@@ -37,5 +38,15 @@ struct LadderFilter {
         return sections[1].step(sections[0].step(x, c.sections[0]), c.sections[1]);
     }
 };
+
+inline Float4 LadderSection::step(Float4 x, const LadderSectionCoefficients& c) {
+    const Float4 f1 = c.c2 * x - c.k2 * s2;
+    const Float4 f0 = c.c1 * f1 - c.k1 * s1;
+    const Float4 b1 = c.c1 * s1 + c.k1 * f1;
+    const Float4 y = c.outputGain * ((c.c2 * s2 + c.k2 * x) + b1 * c.b1Gain + f0 * c.f0Gain);
+    s1 = flushToZero(f0);
+    s2 = flushToZero(b1);
+    return y;
+}
 
 }  // namespace korvane

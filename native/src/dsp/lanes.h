@@ -38,11 +38,12 @@ inline Int4 conditionAsMinusOne(Int4 mask) { return mask; }
 inline float absolute(float x) { return std::fabs(x); }
 inline Float4 absolute(Float4 x) { return Float4(Int4(x) & 0x7FFFFFFF); }
 
-// max and min that return the bound when x is not a number.
+// max and min that return the bound when x is not a number (these are exactly the SSE max and
+// min instructions).
 inline float atLeast(float x, float bound) { return x > bound ? x : bound; }
-inline Float4 atLeast(Float4 x, Float4 bound) { return select(x > bound, x, bound); }
+inline Float4 atLeast(Float4 x, Float4 bound) { return x > bound ? x : bound; }
 inline float atMost(float x, float bound) { return x < bound ? x : bound; }
-inline Float4 atMost(Float4 x, Float4 bound) { return select(x < bound, x, bound); }
+inline Float4 atMost(Float4 x, Float4 bound) { return x < bound ? x : bound; }
 // clamp(x, low, high); not-a-number gives low.
 inline float clampTo(float x, float low, float high) { return atLeast(atMost(x, high), low); }
 inline Float4 clampTo(Float4 x, Float4 low, Float4 high) {

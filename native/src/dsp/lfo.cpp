@@ -39,33 +39,4 @@ const LfoTables& lfoTables() {
     return tables;
 }
 
-float Lfo::step(bool trigger, const LfoSettings& settings, float randomLevel,
-                const LfoTables& tables, float pole, float poleComplement) {
-    const float previous = phase;
-    if (trigger) {
-        phase = settings.startPhase;
-    } else {
-        phase += settings.increment;
-        phase = settings.once ? std::min(phase, 1.0f) : phase - floorOf(phase);
-    }
-    phase = flushToZero(phase);
-    if (previous > phase || trigger) held = flushToZero(randomLevel);
-
-    const int index = truncToInt(clampTo(phase * kLfoTableSize, 0.0f, kLfoTableSize - 1.0f));
-    float shape = 0.0f;
-    switch (settings.shape) {
-        case LfoShape::Sine: shape = tables.sine[index]; break;
-        case LfoShape::Triangle:
-            shape = 1.0f - 4.0f * std::fabs(phase - 0.25f - floorOf(phase + 0.25f));
-            break;
-        case LfoShape::SawDown: shape = 1.0f - 2.0f * phase; break;
-        case LfoShape::SawUp: shape = 2.0f * phase - 1.0f; break;
-        case LfoShape::Square: shape = phase < 0.5f ? 1.0f : -1.0f; break;
-        case LfoShape::Random: shape = held; break;
-        case LfoShape::Pump: shape = tables.pump[index]; break;
-    }
-    out = flushToZero(pole * out + poleComplement * shape);
-    return out;
-}
-
 }  // namespace korvane

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "dsp/fast_math.h"
@@ -91,9 +90,6 @@ constexpr VoiceControlInfo kVoiceControls[] = {
 // overflow. Values inside the controls' ranges are unchanged.
 constexpr float kZoneLimit = 1e6f;
 float limitZone(float x) { return x == x ? clampTo(x, -kZoneLimit, kZoneLimit) : 0.0f; }
-Float4 limitZone(Float4 x) {
-    return select(x == x, clampTo(x, splat(-kZoneLimit), splat(kZoneLimit)), Float4{});
-}
 
 // Pitch modulation is limited to +-8 octaves, far beyond the +-2 that two LFOs at full depth
 // reach, so that the pitch stays finite whatever the depths.
@@ -103,18 +99,20 @@ constexpr float kPitchModulationLimit = 8.0f;
 constexpr float kAngleLimit = 1.5676547f;
 constexpr float kMiddleCInverse = 0.0038221916f;  // 1 / 261.63 Hz
 
-Float4 clamp01(Float4 x) { return clampTo(x, Float4{}, splat(1.0f)); }
-
 }  // namespace
 
 // The zones of one process call, read once and turned into per-block constants.
 struct Voice::BlockControls {
     float gate;
-    bool gateClosed;  // gate exactly 0: the release counter runs
     float glidePole, glideWeight;
     LfoSettings lfo[kVoiceLfoCount];
-    Float4 depth[kVoiceLfoCount][4];  // lane t % 4 of vector t / 4 is target t
-    Float4 base[3];                   // the controls the targets 3 to 10 modulate, same lanes
+    // Depths per LFO, grouped into lanes: {pitch, cutoff, resonance, volume}, the sources
+    // {detune, width, supersaw, pulse} and {sub, noise, sample, hoover}, and pan.
+    Float4 controlDepth[kVoiceLfoCount];
+    Float4 sourceDepth[kVoiceLfoCount];
+    Float4 moreSourceDepth[kVoiceLfoCount];
+    float panDepth[kVoiceLfoCount];
+    Float4 sourceBase, moreSourceBase;  // the controls the source targets move
     bool pitchModulated, cutoffModulated;
     float volumeDepthSum;  // |d1| + |d2| of the volume target
     bool acid;
@@ -158,8 +156,8 @@ void Voice::clearState() {
     acid_ = {};
     // Not-a-number never equals a new input, so every cache is filled on first use.
     const float unset = std::numeric_limits<float>::quiet_NaN();
-    gainsWidth_ = subPitch_ = ladderCutoff_ = ladderResonance_ = acidCutoff_ = acidResonance_ =
-        unset;
+    gainsWidth_ = subPitch_ = keyGlide_ = keyTrack_ = ladderCutoff_ = ladderResonance_ =
+        acidCutoff_ = acidResonance_ = unset;
 }
 
 void Voice::initialize(int sampleRate) {
@@ -194,7 +192,6 @@ Voice::BlockControls Voice::readControls() const {
     const float fs = rate_.rate;
     BlockControls c;
     c.gate = zone(kGate);
-    c.gateClosed = c.gate == 0.0f;
 
     const float glide = zone(kGlide);
     const float glideSeconds = 0.5f * glide * glide + 0.00001f;
@@ -208,24 +205,23 @@ Voice::BlockControls Voice::readControls() const {
         c.lfo[l].once = zone(lfoZones[l][1]) > 0.0f;
         c.lfo[l].startPhase = zone(lfoZones[l][2]);
         c.lfo[l].shape = lfoShapeFromControl(zone(lfoZones[l][3]));
-        for (int v = 0; v < 4; ++v) {
-            Float4 depth;
-            std::memcpy(&depth, &zones_[depthZone(l, ModTarget::Pitch) + 4 * v], sizeof depth);
-            c.depth[l][v] = limitZone(depth);
-        }
+        const auto depth = [&](ModTarget target) { return zone(depthZone(l, target)); };
+        c.controlDepth[l] = Float4{depth(ModTarget::Pitch), depth(ModTarget::Cutoff),
+                                   depth(ModTarget::Resonance), depth(ModTarget::Volume)};
+        c.sourceDepth[l] = Float4{depth(ModTarget::Detune), depth(ModTarget::Width),
+                                  depth(ModTarget::Supersaw), depth(ModTarget::Pulse)};
+        c.moreSourceDepth[l] = Float4{depth(ModTarget::Sub), depth(ModTarget::Noise),
+                                      depth(ModTarget::Sample), depth(ModTarget::Hoover)};
+        c.panDepth[l] = depth(ModTarget::Pan);
     }
-    c.base[0] = Float4{0.0f, 0.0f, 0.0f, zone(kDetune)};
-    c.base[1] = Float4{zone(kWidth), zone(kSupersaw), zone(kPwm), zone(kSub)};
-    c.base[2] = Float4{zone(kNoise), zone(kSampleLevel), zone(kHoover), 0.0f};
-    const auto depthOf = [&](int l, ModTarget target) {
-        const int t = static_cast<int>(target);
-        return c.depth[l][t / 4][t % 4];
+    c.sourceBase = Float4{zone(kDetune), zone(kWidth), zone(kSupersaw), zone(kPwm)};
+    c.moreSourceBase = Float4{zone(kSub), zone(kNoise), zone(kSampleLevel), zone(kHoover)};
+    const auto modulated = [&](int lane) {
+        return c.controlDepth[0][lane] != 0.0f || c.controlDepth[1][lane] != 0.0f;
     };
-    c.pitchModulated = depthOf(0, ModTarget::Pitch) != 0.0f || depthOf(1, ModTarget::Pitch) != 0.0f;
-    c.cutoffModulated =
-        depthOf(0, ModTarget::Cutoff) != 0.0f || depthOf(1, ModTarget::Cutoff) != 0.0f;
-    c.volumeDepthSum =
-        std::fabs(depthOf(0, ModTarget::Volume)) + std::fabs(depthOf(1, ModTarget::Volume));
+    c.pitchModulated = modulated(0);
+    c.cutoffModulated = modulated(1);
+    c.volumeDepthSum = std::fabs(c.controlDepth[0][3]) + std::fabs(c.controlDepth[1][3]);
 
     c.acid = !(std::fabs(zone(kAcidFilter)) < 1.0f);  // a whole part other than 0
     c.cutoff = zone(kCutoff);
@@ -251,136 +247,173 @@ Voice::BlockControls Voice::readControls() const {
 void Voice::process(int count, const float* const* inputs, float* const* outputs) {
     if (count < 1) return;
     const BlockControls c = readControls();
-    const LfoTables& tables = *tables_;
-    const float* sampleLayer = inputs[0];
-    float* left = outputs[0];
-    float* right = outputs[1];
+    for (int done = 0; done < count; done += kChunk) {
+        const int frames = std::min(kChunk, count - done);
+        renderChunk(c, frames, inputs[0] + done, outputs[0] + done, outputs[1] + done);
+    }
+}
 
-    for (int i = 0; i < count; ++i) {
-        const bool first = !started_;
+// The per-sample steps run as a series of passes over the chunk, each pass one step for every
+// sample, so that each unit keeps its state in registers. Every pass uses only what earlier
+// passes computed for the same sample, so the arithmetic is that of one sample after another.
+void Voice::renderChunk(const BlockControls& c, int frames, const float* sampleLayer,
+                        float* left, float* right) {
+    // The gate zone is constant through a call, so the gate can only rise, and a trigger
+    // happen, on the first sample.
+    const float gateBefore = previousGate_;
+    const bool trigger = !(gateBefore > 0.0f) && c.gate > 0.0f;
+    const bool gateRose = c.gate > gateBefore;
+    previousGate_ = c.gate;
+    const bool first = !started_;
+    started_ = true;
 
-        // Trigger: the gate rises through 0.
-        const float previousGate = previousGate_;
-        const bool trigger = !(previousGate > 0.0f) && c.gate > 0.0f;
-        previousGate_ = c.gate;
+    float glide[kChunk];
+    std::int32_t noise[kChunk];
+    float lfo1[kChunk];
+    float lfo2[kChunk];
+    // Modulated values: the raw modulations {pitch, cutoff, resonance, volume}, the source
+    // levels {detune, width, supersaw, pulse} and {sub, noise, sample, hoover} limited to
+    // [0, 1], and the pan in [-1, 1].
+    Float4 controls[kChunk];
+    Float4 sources[kChunk];
+    Float4 moreSources[kChunk];
+    float pan[kChunk];
+    float pitch[kChunk];
+    Float4 mix[kChunk];  // left in lane 0, right in lane 1
+    float filterLevel[kChunk];
+    float gainLevel[kChunk];  // 0.35 x amplitude envelope x smoothed velocity
 
-        // Glide, in Hz.
+    // Glide, noise, LFOs (both use the same random level of a sample), modulation, hoover and
+    // pitch.
+    for (int i = 0; i < frames; ++i) {
         glide_ = flushToZero(c.glidePole * glide_ + c.glideWeight);
-
-        const std::int32_t noiseValue = noise_.step();
-
-        const float randomLevel = noiseRandomLevel(noiseValue);
-        const float lfo1 = lfos_[0].step(trigger, c.lfo[0], randomLevel, tables, rate_.lfoPole,
-                                         rate_.lfoPoleComplement);
-        const float lfo2 = lfos_[1].step(trigger, c.lfo[1], randomLevel, tables, rate_.lfoPole,
-                                         rate_.lfoPoleComplement);
-
-        // Modulated controls: lane t % 4 of vector t / 4 is target t.
-        Float4 modulation[4];
-        for (int v = 0; v < 4; ++v) modulation[v] = lfo1 * c.depth[0][v] + lfo2 * c.depth[1][v];
-        const Float4 levels0 = clamp01(c.base[0] + modulation[0]);
-        const Float4 levels1 = clamp01(c.base[1] + modulation[1]);
-        const Float4 levels2 = clamp01(c.base[2] + modulation[2]);
-        const float detune = levels0[3];
-        const float width = levels1[0];
-        const float supersawLevel = levels1[1];
-        const float pulseLevel = levels1[2];
-        const float subLevel = levels1[3];
-        const float noiseLevel = levels2[0];
-        const float sampleLevel = levels2[1];
-        const float hooverDepth = levels2[2];
-
+        glide[i] = glide_;
+        noise[i] = noise_.step();
+    }
+    lfos_[0].render(trigger, c.lfo[0], noise, *tables_, rate_.lfoPole, rate_.lfoPoleComplement,
+                    lfo1, frames);
+    lfos_[1].render(trigger, c.lfo[1], noise, *tables_, rate_.lfoPole, rate_.lfoPoleComplement,
+                    lfo2, frames);
+    const Float4 zero{};
+    const Float4 one = splat(1.0f);
+    for (int i = 0; i < frames; ++i) {
+        controls[i] = lfo1[i] * c.controlDepth[0] + lfo2[i] * c.controlDepth[1];
+        sources[i] = clampTo(c.sourceBase + (lfo1[i] * c.sourceDepth[0] + lfo2[i] * c.sourceDepth[1]),
+                             zero, one);
+        moreSources[i] = clampTo(
+            c.moreSourceBase + (lfo1[i] * c.moreSourceDepth[0] + lfo2[i] * c.moreSourceDepth[1]),
+            zero, one);
+        pan[i] = clampTo(lfo1[i] * c.panDepth[0] + lfo2[i] * c.panDepth[1], -1.0f, 1.0f);
+    }
+    for (int i = 0; i < frames; ++i) {
         const float hooverLevel =
-            hoover_.step(c.gate > previousGate, rate_.hooverAttackLength,
+            hoover_.step(gateRose && i == 0, rate_.hooverAttackLength,
                          rate_.inverseHooverAttackLength, rate_.hooverDecayPerSample);
-
-        // Pitch, in Hz.
         const float pitchFactor =
-            c.pitchModulated
-                ? fastExp2(clampTo(modulation[0][0], -kPitchModulationLimit, kPitchModulationLimit))
-                : 1.0f;
-        const float pitch = pitchFactor * (1.0f - 0.25f * hooverLevel * hooverDepth) * glide_;
+            c.pitchModulated ? fastExp2(clampTo(controls[i][0], -kPitchModulationLimit,
+                                                kPitchModulationLimit))
+                             : 1.0f;
+        pitch[i] = pitchFactor * (1.0f - 0.25f * hooverLevel * moreSources[i][3]) * glide[i];
+    }
 
-        // Sources.
+    // Supersaw.
+    for (int i = 0; i < frames; ++i) {
+        const float width = sources[i][1];
         if (width != gainsWidth_) {
             supersawGains_ = supersawGains(width);
             gainsWidth_ = width;
         }
-        const Float4 saws = supersaw_.step(first, pitch, rate_.inverseRate, detune, supersawGains_);
+        mix[i] = 0.25f * sources[i][2] *
+                 supersaw_.step(first && i == 0, pitch[i], rate_.inverseRate, sources[i][0],
+                                supersawGains_);
+    }
 
-        const Float4 pulses = pulses_.step(first, pitch, rate_.inverseRate, rate_.rate,
-                                           rate_.widthSineCoefficient);
-        const float halfWidth = 0.5f * width;
-        const Float4 pulseMix =
-            pulseLevel * (Float4{1.0f - halfWidth, 1.0f - halfWidth, 0.0f, 0.0f} * pulses +
-                          halfWidth * __builtin_shuffle(pulses, Int4{1, 0, 3, 2}));
+    // Pulse pair: width 0 keeps A on the left and B on the right, width 1 sends their average
+    // to both.
+    for (int i = 0; i < frames; ++i) {
+        const Float4 pulses = pulses_.step(first && i == 0, pitch[i], rate_.inverseRate,
+                                           rate_.rate, rate_.widthSineCoefficient);
+        const float halfWidth = 0.5f * sources[i][1];
+        mix[i] += sources[i][3] * (Float4{1.0f - halfWidth, 1.0f - halfWidth, 0.0f, 0.0f} * pulses +
+                           halfWidth * __builtin_shuffle(pulses, Int4{1, 0, 3, 2}));
+    }
 
-        if (pitch != subPitch_) {
-            subPitch_ = pitch;
+    // Sub (a sine at half the pitch), noise and the sample layer, the same in both channels.
+    for (int i = 0; i < frames; ++i) {
+        if (pitch[i] != subPitch_) {
+            subPitch_ = pitch[i];
             subCoefficient_ =
-                2.0f * fastSinHalfTurn(clampTo(pitch * rate_.subScale, -kAngleLimit, kAngleLimit));
+                2.0f * fastSinHalfTurn(clampTo(pitch[i] * rate_.subScale, -kAngleLimit, kAngleLimit));
         }
-        const float sub = subSine_.step(subCoefficient_, first ? 1.0f : 0.0f);
+        const float sub = subSine_.step(subCoefficient_, first && i == 0 ? 1.0f : 0.0f);
+        mix[i] += moreSources[i][0] * sub + moreSources[i][1] * noiseAudio(noise[i]) +
+                  moreSources[i][2] * sampleLayer[i];
+    }
 
-        const float shared = subLevel * sub + noiseLevel * noiseAudio(noiseValue) +
-                             sampleLevel * sampleLayer[i];
-        const Float4 mix = 0.25f * supersawLevel * saws + pulseMix + shared;
+    // Envelopes and velocity.
+    for (int i = 0; i < frames; ++i) {
+        const bool triggerHere = trigger && i == 0;
+        counters_.step(c.gate, i == 0 ? gateBefore : c.gate);
+        filterLevel[i] = filterEnvelope_.step(triggerHere, counters_, c.filterTimes);
+        const float previousAmp = ampEnvelope_.level;
+        const float amp = ampEnvelope_.step(triggerHere, counters_, c.ampTimes);
+        velocity_ = previousAmp > 0.0f
+                        ? flushToZero(velocity_ * rate_.velocityPole +
+                                      c.gain * rate_.velocityPoleComplement)
+                        : flushToZero(c.gain);
+        gainLevel[i] = 0.35f * amp * velocity_;
+    }
 
-        // Filter envelope and cutoff, in Hz.
-        counters_.step(c.gate, previousGate);
-        const float filterLevel = filterEnvelope_.step(trigger, counters_, c.filterTimes);
-        float keyFactor = 1.0f;
-        if (c.keyTrack != 0.0f) {
-            const float note = glide_ * kMiddleCInverse;
-            keyFactor = note >= std::numeric_limits<float>::min() ? fastPow(note, c.keyTrack)
-                                                                   : std::pow(note, c.keyTrack);
+    // Cutoff, resonance, filter, volume, pan and output.
+    for (int i = 0; i < frames; ++i) {
+        if (glide[i] != keyGlide_ || c.keyTrack != keyTrack_) {
+            keyGlide_ = glide[i];
+            keyTrack_ = c.keyTrack;
+            const float note = glide[i] * kMiddleCInverse;
+            keyFactor_ = c.keyTrack == 0.0f ? 1.0f
+                         : note >= std::numeric_limits<float>::min()
+                             ? fastPow(note, c.keyTrack)
+                             : std::pow(note, c.keyTrack);
         }
-        const float cutoffFactor = c.cutoffModulated ? fastExp2(5.0f * modulation[0][1]) : 1.0f;
+        const float keyFactor = keyFactor_;
+        const float cutoffFactor =
+            c.cutoffModulated ? fastExp2(5.0f * controls[i][1])
+                              : 1.0f;
         const float cutoff = clampTo(
-            c.cutoff * keyFactor * cutoffFactor * (1.0f + 8.0f * c.envAmount * filterLevel),
+            c.cutoff * keyFactor * cutoffFactor * (1.0f + 8.0f * c.envAmount * filterLevel[i]),
             30.0f, 16000.0f);
-        const float resonance =
-            clampTo(c.resonance + 0.98f * modulation[0][2], 0.0f, 0.98f);
+        const float resonance = clampTo(c.resonance + 0.98f * controls[i][2], 0.0f, 0.98f);
 
-        // Filter. Both filters use g = tan(pi fc / fs), the acid filter's corner fa being fc/2
-        // and its angle fa 2 pi / fs the same pi fc / fs. The angle is limited below a quarter
-        // turn, which only ever acts at working rates below 32 kHz.
+        // Both filters use g = tan(pi fc / fs): the acid filter's corner fa is fc/2 and its
+        // angle fa 2 pi / fs the same pi fc / fs. The angle is limited below a quarter turn,
+        // which only ever acts at working rates below 32 kHz.
         Float4 filtered;
         if (c.acid) {
             if (cutoff != acidCutoff_ || resonance != acidResonance_) {
                 acidCutoff_ = cutoff;
                 acidResonance_ = resonance;
-                const float g = fastTanQuarterTurn(std::min(cutoff * rate_.piOverRate, kAngleLimit));
-                const float normalized =
-                    clampTo(fastLog10(0.05f * cutoff) / 3.0f, 0.0f, 0.97f);
-                acidCoefficients_ = acidCoefficients(g, resonance, normalized);
+                const float g =
+                    fastTanQuarterTurn(std::min(cutoff * rate_.piOverRate, kAngleLimit));
+                const float normalized = clampTo(fastLog10(0.05f * cutoff) / 3.0f, 0.0f, 0.97f);
+                computeAcidCoefficients(acidCoefficients_, g, resonance, normalized);
             }
-            filtered = acid_.step(mix, acidCoefficients_);
+            filtered = acid_.step(mix[i], acidCoefficients_);
         } else {
             if (cutoff != ladderCutoff_ || resonance != ladderResonance_) {
                 ladderCutoff_ = cutoff;
                 ladderResonance_ = resonance;
-                const float g = fastTanQuarterTurn(std::min(cutoff * rate_.piOverRate, kAngleLimit));
+                const float g =
+                    fastTanQuarterTurn(std::min(cutoff * rate_.piOverRate, kAngleLimit));
                 ladderCoefficients_ = ladderCoefficients(g, resonance);
             }
-            filtered = ladder_.step(mix, ladderCoefficients_);
+            filtered = ladder_.step(mix[i], ladderCoefficients_);
         }
 
-        const float previousAmp = ampEnvelope_.level;
-        const float amp = ampEnvelope_.step(trigger, counters_, c.ampTimes);
-        velocity_ = previousAmp > 0.0f
-                        ? flushToZero(velocity_ * rate_.velocityPole +
-                                      c.gain * rate_.velocityPoleComplement)
-                        : flushToZero(c.gain);
-
         // Volume only ever lowers the level; pan attenuates one side.
-        const float volume = atLeast(1.0f - (c.volumeDepthSum - modulation[2][3]) / 2.0f, 0.0f);
-        const float pan = clampTo(modulation[3][0], -1.0f, 1.0f);
-        const float level = 0.35f * amp * velocity_ * volume;
-        left[i] = filtered[0] * level * std::min(1.0f - pan, 1.0f);
-        right[i] = filtered[1] * level * std::min(1.0f + pan, 1.0f);
-
-        started_ = true;
+        const float volume = atLeast(1.0f - (c.volumeDepthSum - controls[i][3]) / 2.0f, 0.0f);
+        const float level = gainLevel[i] * volume;
+        left[i] = filtered[0] * level * std::min(1.0f - pan[i], 1.0f);
+        right[i] = filtered[1] * level * std::min(1.0f + pan[i], 1.0f);
     }
 }
 

@@ -61,7 +61,11 @@ public:
 
 private:
     struct BlockControls;
+    static constexpr int kChunk = 128;  // frames rendered per pass
+
     BlockControls readControls() const;
+    void renderChunk(const BlockControls& c, int frames, const float* sampleLayer, float* left,
+                     float* right);
 
     alignas(16) float zones_[kZoneCount] = {};
     int sampleRate_ = 0;
@@ -90,6 +94,9 @@ private:
     SupersawGains supersawGains_{};
     float subPitch_ = 0.0f;
     float subCoefficient_ = 0.0f;
+    float keyGlide_ = 0.0f;
+    float keyTrack_ = 0.0f;
+    float keyFactor_ = 1.0f;  // (glide / middle C)^key_track
     float ladderCutoff_ = 0.0f;
     float ladderResonance_ = 0.0f;
     LadderCoefficients ladderCoefficients_{};

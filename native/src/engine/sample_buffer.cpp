@@ -1,6 +1,7 @@
 #include "engine/sample_buffer.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace korvane {
 
@@ -32,7 +33,8 @@ void readSample(const SampleBuffer* sample, double& position, double increment, 
                 position = -1.0;
                 break;
             }
-            const auto i = static_cast<std::size_t>(position);
+            // A signed conversion: one instruction, where an unsigned one is not.
+            const auto i = static_cast<std::int64_t>(position);
             const double fraction = position - static_cast<double>(i);
             out[f] = static_cast<float>(s[i] + (static_cast<double>(s[i + 1]) - s[i]) * fraction);
             position += increment;

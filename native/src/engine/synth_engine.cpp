@@ -204,10 +204,10 @@ void SynthEngine::renderSlices(int start, int end, float* outL, float* outR) {
         float* effectsOutputs[3] = {effectsOutput_[0].data(), effectsOutput_[1].data(),
                                     effectsOutput_[2].data()};
         effects_->process(c, effectsInputs, effectsOutputs);
-        if (outL != nullptr)
-            for (int f = 0; f < c; ++f) outL[start + f] += effectsOutput_[0][f];
-        if (outR != nullptr)
-            for (int f = 0; f < c; ++f) outR[start + f] += effectsOutput_[1][f];
+        // Copied, not added: a host may pass one buffer for both channels, which must then hold
+        // the right channel, written last.
+        if (outL != nullptr) std::copy_n(effectsOutput_[0].begin(), c, outL + start);
+        if (outR != nullptr) std::copy_n(effectsOutput_[1].begin(), c, outR + start);
 
         if (anySounding) {
             silentFrames_ = 0;

@@ -288,13 +288,23 @@ TEST(Blocks, EventsTakeEffectAtTheirFrameAndNeverGoBack) {
     EXPECT_EQ(h.engine.framesRendered(), 512);
 }
 
-TEST(Blocks, NullOutputsAreSkipped) {
-    EngineHarness h;
-    const EngineEvent on = noteOnEvent(C);
+TEST(Blocks, OneBufferForBothChannelsHoldsTheRightChannel) {
+    // Width and pan make the channels differ.
+    const std::vector<EngineEvent> events = {paramEvent("width", 1.0), paramEvent("lfo1_s1_to", 13),
+                                             paramEvent("lfo1_s1_amt", 1.0), noteOnEvent(C)};
+    EngineHarness separate;
+    separate.render(1000, events);
+    EngineHarness shared;
+    std::vector<float> buffer(1000, 5.0f);
+    shared.engine.render(buffer.data(), buffer.data(), 1000, events.data(),
+                         static_cast<int>(events.size()));
+    ASSERT_NE(separate.left, separate.right);
+    EXPECT_EQ(buffer, separate.right);
+
     std::vector<float> right(256, 5.0f);
-    h.engine.render(nullptr, right.data(), 256, &on, 1);
-    EXPECT_NE(right[200], 5.0f);
-    EXPECT_EQ(h.engine.framesRendered(), 256);
+    shared.engine.render(nullptr, right.data(), 256, nullptr, 0);
+    EXPECT_GT(testing::peak(right, 0, 256), 0.0f);
+    EXPECT_LT(testing::peak(right, 0, 256), 5.0f);
 }
 
 // ---- The retrigger gap, heard at the output --------------------------------------------------
