@@ -100,8 +100,11 @@ test("with every slot used, a drop shows the status and the add menu says so", r
   assert.ok(await add.isDisabled());
   assert.equal(await add.locator("option").first().textContent(), "All 4 slots used");
 
-  await list(fp, "Tone").getByRole("button", { name: "Remove Drive from Tone" }).click();
+  // A remove pressed from the keyboard rebuilds the list and leaves the focus on its add menu.
+  await list(fp, "Tone").getByRole("button", { name: "Remove Drive from Tone" }).focus();
+  await fp.page.keyboard.press("Enter");
   assert.ok(await status.isHidden());
+  assert.ok(await add.evaluate((menu) => menu.getRootNode().activeElement === menu));
   assert.deepEqual(await fp.calls(), [
     ["kvnGesture", "m1_s3_to", true], ["kvnSet", "m1_s3_to", 0], ["kvnGesture", "m1_s3_to", false],
     ["kvnGesture", "m1_s3_amt", true], ["kvnSet", "m1_s3_amt", 0], ["kvnGesture", "m1_s3_amt", false],

@@ -36,6 +36,7 @@ const steps = [
   { from: "Hoover", button: "Next preset", chooses: "Acid Line" },
   { from: "Hoover", button: "Previous preset", chooses: "Rave Stab" },
   { from: "Somewhere Else", button: "Next preset", chooses: "Init" },
+  { from: "Deep Pedal Arp", button: "Next preset", chooses: "Wobble Bass" },
 ];
 for (const step of steps) {
   test(`${step.button} from ${step.from || "no preset"} chooses ${step.chooses}`, run({ preset: step.from }, async (fp) => {

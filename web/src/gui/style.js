@@ -103,7 +103,7 @@ select { cursor: pointer; }
   color: var(--ink);
   opacity: 0.7;
   font-family: var(--small);
-  font-size: 6px;
+  font-size: 8px;
   letter-spacing: 0.2em;
   text-transform: uppercase;
 }
@@ -162,7 +162,7 @@ select { cursor: pointer; }
   margin: 0;
   color: var(--orange-light);
   font-family: var(--small);
-  font-size: 7px;
+  font-size: 8px;
   font-weight: normal;
   letter-spacing: 0.18em;
   text-transform: uppercase;
@@ -178,13 +178,13 @@ select { cursor: pointer; }
 .cell-row { display: flex; flex: 1; align-items: center; gap: 8px; }
 .choices { display: flex; flex-direction: column; gap: 5px; }
 .choices.wrap { flex-flow: row wrap; max-width: 220px; column-gap: 8px; }
-.knobs { display: flex; flex: 1; justify-content: space-around; align-items: flex-start; gap: 2px; }
+.knobs { display: flex; flex: 1; justify-content: space-around; align-items: flex-end; gap: 2px; }
 
 .caption {
   margin-bottom: 4px;
   color: var(--panel-ink);
   font-family: var(--small);
-  font-size: 6px;
+  font-size: 8px;
   letter-spacing: 0.14em;
   text-transform: uppercase;
   white-space: nowrap;
@@ -200,7 +200,7 @@ select { cursor: pointer; }
   background: none;
   color: var(--panel-dim);
   font-family: var(--small);
-  font-size: 6px;
+  font-size: 8px;
   letter-spacing: 0.14em;
   text-transform: uppercase;
 }
@@ -315,8 +315,8 @@ select { cursor: pointer; }
   padding: 0 2px;
   border-radius: 2px;
   font-family: var(--small);
-  font-size: 6px;
-  letter-spacing: 0.1em;
+  font-size: 8px;
+  letter-spacing: 0.02em;
   text-transform: uppercase;
   white-space: nowrap;
 }
@@ -449,7 +449,7 @@ select { cursor: pointer; }
   font-size: 17px;
 }
 
-.lfo-row { display: flex; align-items: flex-start; justify-content: space-between; gap: 8px; }
+.lfo-row { display: flex; align-items: flex-start; gap: 14px; }
 .lfo-stack { display: flex; flex-direction: column; gap: 5px; }
 .shape-picker { display: flex; }
 .shape-box {
@@ -468,7 +468,6 @@ select { cursor: pointer; }
 .shape-picker .menu { border-radius: 0 3px 3px 0; width: 88px; }
 .lfo-row > .choice .menu { width: 70px; }
 .lfo-speed { margin-top: -8px; }
-.lfo-speed .knob { width: 52px; }
 .scope { position: relative; }
 .scope-picture {
   display: block;
@@ -482,12 +481,14 @@ select { cursor: pointer; }
 .scope-wave { fill: none; stroke: var(--ink); stroke-width: 1.5; stroke-linejoin: round; vector-effect: non-scaling-stroke; }
 .scope-caption {
   position: absolute;
-  right: 4px;
+  right: 3px;
   top: 3px;
+  padding: 2px 3px;
+  border-radius: 2px;
+  background: rgba(6, 13, 38, 0.85);
   color: var(--ink);
-  opacity: 0.75;
   font-family: var(--small);
-  font-size: 6px;
+  font-size: 8px;
   letter-spacing: 0.12em;
   text-transform: uppercase;
 }
@@ -496,7 +497,7 @@ select { cursor: pointer; }
 .keys-hint {
   margin: 7px 2px 5px;
   font-family: var(--small);
-  font-size: 6px;
+  font-size: 8px;
   letter-spacing: 0.14em;
   text-transform: uppercase;
 }

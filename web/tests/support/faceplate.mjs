@@ -131,9 +131,14 @@ export function withFaceplate(faceplate, options, body) {
     const page = await faceplate().open(options);
     try {
       await body(page);
-    } finally {
-      await page.close();
+    } catch (error) {
+      // The body's failure comes first; page errors, if any, are added to it.
+      await page.close().catch((closing) => {
+        error.message += `\n${closing.message}`;
+      });
+      throw error;
     }
+    await page.close();
   };
 }
 

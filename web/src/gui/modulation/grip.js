@@ -1,5 +1,5 @@
 // A source's grip: dragged onto a knob, it connects the source to that knob's control.
-import { h, svg } from "../dom.js";
+import { h, setAttr, svg } from "../dom.js";
 import { assignTarget } from "./sources.js";
 
 const TAG_OFFSET = 10; // px right of and below the pointer
@@ -51,8 +51,6 @@ export function createGrip(state, source, onAssigned) {
   grip.addEventListener("pointercancel", endDrag);
   grip.addEventListener("lostpointercapture", endDrag);
 
-  state.onRedraw(() => {
-    grip.title = `Drag onto a knob to modulate it with ${source.name()}`;
-  });
+  state.onRedraw(() => setAttr(grip, "title", `Drag onto a knob to modulate it with ${source.name()}`));
   return grip;
 }
