@@ -146,7 +146,8 @@ void SynthEngine::applyEvent(const EngineEvent& event, int pos) {
                     quantizeParamValue(event.index, static_cast<float>(event.value));
             break;
         case EngineEventType::Tempo:
-            // Infinite tempos are refused like non-positive ones: no step could ever follow.
+            // An infinite tempo is refused like a non-positive one: it gives no step length and
+            // no LFO rate.
             if (event.value > 0.0 && std::isfinite(event.value)) tempo_ = event.value;
             arp_.setTempo(tempo_);
             break;
