@@ -8,6 +8,7 @@
 
 #include "dsp/fast_tanh.h"
 #include "dsp/flush.h"
+#include "dsp/working_rate.h"
 
 namespace korvane {
 
@@ -71,7 +72,7 @@ Effects::Effects() { initializeInstance(kDefaultSampleRate); }
 
 void Effects::setRateConstants(int sampleRate) {
     sampleRate_ = sampleRate;
-    fs_ = std::clamp(float(sampleRate), 50.0f, 192000.0f);
+    fs_ = workingRate(sampleRate);
     piOverFs_ = std::numbers::pi_v<float> / fs_;
     delayGlide_ = 44.1f / fs_;
     delayGlidePole_ = 1.0f - delayGlide_;

@@ -49,8 +49,7 @@ clap_process_status PluginInstance::process(const clap_process_t& process) {
     if (process.out_events != nullptr) emptyParamQueue(*process.out_events);
     appendFaceplateNotes();
 
-    // A mono port holds the right channel. The engine adds its output into the buffers, so
-    // one buffer must not be handed over twice: the left output is skipped instead.
+    // A port with one channel holds the right channel; the left output is skipped.
     const bool stereo = output.channel_count >= 2;
     float* left = stereo ? output.data32[0] : nullptr;
     float* right = stereo ? output.data32[1] : output.data32[0];
