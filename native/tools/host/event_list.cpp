@@ -18,9 +18,12 @@ EventList::EventList(std::size_t maxEvents, std::size_t maxEventBytes)
 }
 
 bool EventList::push(const clap_event_header& event) {
-    if (event.size < sizeof(clap_event_header) || offsets_.size() >= maxEvents_) return false;
     const std::size_t words = wordsFor(event.size);
-    if (usedWords_ + words > words_.size()) return false;
+    if (event.size < sizeof(clap_event_header) || offsets_.size() >= maxEvents_ ||
+        usedWords_ + words > words_.size()) {
+        ++refusedPushes_;
+        return false;
+    }
     std::memcpy(&words_[usedWords_], &event, event.size);
     offsets_.push_back(std::uint32_t(usedWords_));
     usedWords_ += words;
@@ -30,6 +33,7 @@ bool EventList::push(const clap_event_header& event) {
 void EventList::clear() {
     offsets_.clear();
     usedWords_ = 0;
+    refusedPushes_ = 0;
 }
 
 const clap_event_header* EventList::get(std::uint32_t index) const {
@@ -46,7 +50,10 @@ const clap_event_header* EventList::inputGet(const clap_input_events* list, std:
 }
 
 bool EventList::outputTryPush(const clap_output_events* list, const clap_event_header* event) {
-    return event != nullptr && static_cast<EventList*>(list->ctx)->push(*event);
+    auto& self = *static_cast<EventList*>(list->ctx);
+    if (event != nullptr) return self.push(*event);
+    ++self.refusedPushes_;
+    return false;
 }
 
 clap_event_note noteEvent(std::uint16_t type, std::uint32_t time, std::int16_t key,

@@ -27,9 +27,12 @@ public:
     bool push(const Event& event) {
         return push(event.header);
     }
+    // Empties the list and forgets the refused pushes.
     void clear();
 
     std::uint32_t size() const { return std::uint32_t(offsets_.size()); }
+    // Pushes refused since construction or the last clear, from push and from the output list.
+    std::uint32_t refusedPushes() const { return refusedPushes_; }
     const clap_event_header* get(std::uint32_t index) const;
     // The event at index seen as its full type; the caller checks header->type first.
     template <typename Event>
@@ -49,6 +52,7 @@ private:
     std::vector<std::uint32_t> offsets_;  // first word of each event
     std::size_t usedWords_ = 0;
     std::size_t maxEvents_;
+    std::uint32_t refusedPushes_ = 0;
     clap_input_events input_;
     clap_output_events output_;
 };

@@ -12,8 +12,17 @@ Host::Host(const char* name, Offer offer)
       offer_(offer),
       mainThread_(std::this_thread::get_id()) {}
 
+std::vector<std::string> Host::extensionQueries() const {
+    const std::lock_guard lock(queriesMutex_);
+    return extensionQueries_;
+}
+
 const void* Host::getExtension(const clap_host* host, const char* id) {
     Host& h = self(host);
+    {
+        const std::lock_guard lock(h.queriesMutex_);
+        h.extensionQueries_.emplace_back(id);
+    }
     if (h.offer_.params && std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &h.params_;
     if (h.offer_.state && std::strcmp(id, CLAP_EXT_STATE) == 0) return &h.state_;
     return nullptr;

@@ -3,11 +3,15 @@
 // The host object a plug-in sees: a clap_host that offers the params and state host
 // extensions (each can be withheld, to stand in for simpler hosts) and records every call the
 // plug-in makes back, for tests and for a render tool that wants to know about them.
-// Callbacks may come from any thread, so the records are atomics.
+// Callbacks may come from any thread, so the counts are atomics and the list of extension
+// queries is kept under a mutex.
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
@@ -30,6 +34,8 @@ public:
 
     const clap_host* clapHost() const { return &host_; }
 
+    // Every id the plug-in asked get_extension for, in order, offered or not.
+    std::vector<std::string> extensionQueries() const;
     int rescanCalls() const { return rescanCalls_; }
     std::uint32_t rescanFlags() const { return rescanFlags_; }  // all flags seen, OR-ed
     int clearCalls() const { return clearCalls_; }
@@ -59,6 +65,8 @@ private:
     clap_host_state state_;
     Offer offer_;
     std::thread::id mainThread_;
+    mutable std::mutex queriesMutex_;
+    std::vector<std::string> extensionQueries_;
     std::atomic<int> rescanCalls_{0};
     std::atomic<std::uint32_t> rescanFlags_{0};
     std::atomic<int> clearCalls_{0};

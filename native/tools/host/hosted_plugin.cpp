@@ -5,9 +5,17 @@
 namespace korvane::host {
 
 HostedPlugin::HostedPlugin(const PluginModule& module, const Host& host, const char* pluginId)
-    : plugin_(module.factory().create_plugin(&module.factory(), host.clapHost(), pluginId)) {
+    : HostedPlugin(module.factory(), host, pluginId, module.path() + ": the factory") {}
+
+HostedPlugin::HostedPlugin(const clap_plugin_factory& factory, const Host& host,
+                           const char* pluginId)
+    : HostedPlugin(factory, host, pluginId, "the linked factory") {}
+
+HostedPlugin::HostedPlugin(const clap_plugin_factory& factory, const Host& host,
+                           const char* pluginId, const std::string& factoryName)
+    : plugin_(factory.create_plugin(&factory, host.clapHost(), pluginId)) {
     if (plugin_ == nullptr)
-        throw HostError(module.path() + ": the factory cannot create the plug-in " + pluginId);
+        throw HostError(factoryName + " cannot create the plug-in " + pluginId);
 }
 
 HostedPlugin::~HostedPlugin() {

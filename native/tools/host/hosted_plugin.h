@@ -14,6 +14,7 @@
 #include "clap/ext/note-ports.h"
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
+#include "clap/factory/plugin-factory.h"
 #include "clap/plugin.h"
 #include "clap/process.h"
 #include "host/event_list.h"
@@ -27,6 +28,8 @@ class HostedPlugin {
 public:
     // Throws HostError when the factory refuses to create the plug-in.
     HostedPlugin(const PluginModule& module, const Host& host, const char* pluginId);
+    // From a factory this program holds already: the one of a plug-in linked into it.
+    HostedPlugin(const clap_plugin_factory& factory, const Host& host, const char* pluginId);
     ~HostedPlugin();
     HostedPlugin(const HostedPlugin&) = delete;
     HostedPlugin& operator=(const HostedPlugin&) = delete;
@@ -56,6 +59,10 @@ public:
     bool load(std::string_view text, StreamLimits limits = {}) const;
 
 private:
+    // factoryName starts the error message.
+    HostedPlugin(const clap_plugin_factory& factory, const Host& host, const char* pluginId,
+                 const std::string& factoryName);
+
     const clap_plugin* plugin_;
     const clap_plugin_params* params_ = nullptr;
     const clap_plugin_state* state_ = nullptr;
