@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "clap_fakes.h"
+#include "host/host.h"
+#include "host/process_block.h"
+#include "in_process_plugin.h"
 
 namespace korvane::testing {
 namespace {
@@ -51,7 +54,9 @@ TEST(Factory, ListsOneDescriptor) {
 }
 
 TEST(Factory, CreatesOnlyKorvaneForCompatibleHosts) {
-    FakeHost host;
+    host::Host host("korvane plug-in tests");
+    // A copy of the host record with another CLAP version; it still leads to the same host.
+    clap_host_t record = *host.clapHost();
     struct Case {
         const char* id;
         std::uint32_t hostMajor;
@@ -65,31 +70,31 @@ TEST(Factory, CreatesOnlyKorvaneForCompatibleHosts) {
                           Case{"co.tessaline.korvanex", 1, false},
                           Case{"co.tessaline.korvan", 1, false},
                           Case{"", 1, false}}) {
-        host.record().clap_version.major = c.hostMajor;
-        const clap_plugin_t* plugin = factory().create_plugin(&factory(), host.clap(), c.id);
+        record.clap_version.major = c.hostMajor;
+        const clap_plugin_t* plugin = factory().create_plugin(&factory(), &record, c.id);
         EXPECT_EQ(plugin != nullptr, c.created) << c.id << " major " << c.hostMajor;
         if (plugin == nullptr) continue;
         EXPECT_EQ(plugin->desc, factory().get_plugin_descriptor(&factory(), 0));
         plugin->destroy(plugin);
     }
-    EXPECT_TRUE(host.extensionQueries.empty()) << "creation must not call the host";
+    EXPECT_TRUE(host.extensionQueries().empty()) << "creation must not call the host";
 }
 
 TEST(Instance, InitLooksUpTheHostExtensionsItUses) {
-    FakeHost host;
-    PluginHandle handle(host);
-    EXPECT_EQ(host.extensionQueries, (std::vector<std::string>{"clap.params", "clap.state"}));
+    host::Host host("korvane plug-in tests");
+    InProcessPlugin handle(host);
+    EXPECT_EQ(host.extensionQueries(), (std::vector<std::string>{"clap.params", "clap.state"}));
     EXPECT_NE(handle.instance().hostParams(), nullptr);
 
-    FakeHost bare(false, false);
-    PluginHandle tolerated(bare);
+    host::Host bare("bare host", {.params = false, .state = false});
+    InProcessPlugin tolerated(bare);
     EXPECT_EQ(tolerated.instance().hostParams(), nullptr);
 }
 
 TEST(Instance, AnswersItsExtensionsAndNothingElse) {
-    FakeHost host;
-    PluginHandle handle(host);
-    const clap_plugin_t* plugin = handle.plugin();
+    host::Host host("korvane plug-in tests");
+    InProcessPlugin handle(host);
+    const clap_plugin_t* plugin = &handle.plugin();
     for (const char* id : {"clap.audio-ports", "clap.note-ports", "clap.params", "clap.state"})
         EXPECT_NE(plugin->get_extension(plugin, id), nullptr) << id;
     // No faceplate yet: the GUI extension is absent, as for a plug-in without one.
@@ -100,9 +105,9 @@ TEST(Instance, AnswersItsExtensionsAndNothingElse) {
 }
 
 TEST(Instance, PortsAreOneStereoOutputAndOneNoteInput) {
-    FakeHost host;
-    PluginHandle handle(host);
-    const clap_plugin_t* plugin = handle.plugin();
+    host::Host host("korvane plug-in tests");
+    InProcessPlugin handle(host);
+    const clap_plugin_t* plugin = &handle.plugin();
     const auto& audio = *static_cast<const clap_plugin_audio_ports_t*>(
         plugin->get_extension(plugin, CLAP_EXT_AUDIO_PORTS));
     EXPECT_EQ(audio.count(plugin, true), 0u);
@@ -134,29 +139,31 @@ TEST(Instance, PortsAreOneStereoOutputAndOneNoteInput) {
 }
 
 TEST(Instance, LifecycleBuildsTheEngineOnlyWhileActive) {
-    FakeHost host;
-    PluginHandle handle(host);
-    const clap_plugin_t* plugin = handle.plugin();
-    EXPECT_EQ(handle.process(64), CLAP_PROCESS_ERROR) << "process before activation";
+    host::Host host("korvane plug-in tests");
+    InProcessPlugin handle(host);
+    const clap_plugin_t* plugin = &handle.plugin();
+    host::ProcessBlock block(2, kMaxFrames);
+    EXPECT_EQ(block.run(handle, 64), CLAP_PROCESS_ERROR) << "process before activation";
     EXPECT_EQ(handle.instance().engine(), nullptr);
 
-    ASSERT_TRUE(handle.activate(44100.5));
+    ASSERT_TRUE(handle.activate(44100.5, 1, kMaxFrames));
     ASSERT_NE(handle.instance().engine(), nullptr);
     EXPECT_TRUE(plugin->start_processing(plugin));
-    EXPECT_EQ(handle.process(64), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(block.run(handle, 64), CLAP_PROCESS_CONTINUE);
     plugin->stop_processing(plugin);
     plugin->on_main_thread(plugin);
     handle.deactivate();
     EXPECT_EQ(handle.instance().engine(), nullptr);
-    EXPECT_EQ(handle.process(64), CLAP_PROCESS_ERROR) << "process after deactivation";
+    EXPECT_EQ(block.run(handle, 64), CLAP_PROCESS_ERROR) << "process after deactivation";
 }
 
 TEST(Instance, RefusesSampleRatesThatCannotMakeSound) {
-    FakeHost host;
-    PluginHandle handle(host);
+    host::Host host("korvane plug-in tests");
+    InProcessPlugin handle(host);
+    host::ProcessBlock block(2, kMaxFrames);
     for (double rate : {0.0, 0.4, -48000.0, std::numeric_limits<double>::quiet_NaN()}) {
-        EXPECT_FALSE(handle.activate(rate)) << rate;
-        EXPECT_EQ(handle.process(64), CLAP_PROCESS_ERROR) << rate;
+        EXPECT_FALSE(handle.activate(rate, 1, kMaxFrames)) << rate;
+        EXPECT_EQ(block.run(handle, 64), CLAP_PROCESS_ERROR) << rate;
     }
 }
 

@@ -8,9 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "clap_fakes.h"
 #include "engine/param_table.h"
 #include "engine/synth_engine.h"
+#include "host/event_list.h"
+#include "host/host.h"
+#include "host/process_block.h"
+#include "in_process_plugin.h"
 
 namespace korvane::testing {
 namespace {
@@ -19,11 +22,12 @@ constexpr int kCutoff = paramIndex("cutoff");
 
 class ParamsTest : public ::testing::Test {
 protected:
-    const clap_plugin_params_t& params() const { return handle.params(); }
-    const clap_plugin_t* plugin() const { return handle.plugin(); }
+    const clap_plugin_params_t& params() const { return *handle.params(); }
+    const clap_plugin_t* plugin() const { return &handle.plugin(); }
 
-    FakeHost host;
-    PluginHandle handle{host};
+    host::Host host{"korvane plug-in tests"};
+    InProcessPlugin handle{host};
+    host::ProcessBlock block{2, kMaxFrames};
 };
 
 TEST_F(ParamsTest, InfoDescribesEveryParameterOfTheTable) {
@@ -97,29 +101,29 @@ TEST_F(ParamsTest, TextsConvertBothWaysWithinTheBuffer) {
 
 TEST_F(ParamsTest, FlushWhileInactiveStoresValuesTheEngineGetsAfterActivation) {
     const clap_id cutoff = kParams[kCutoff].clapId;
-    InputEvents in;
-    in.add(paramValueEvent(cutoff, 20000.0));
-    auto elsewhere = paramValueEvent(kParams[paramIndex("resonance")].clapId, 0.9);
+    host::EventList in;
+    in.push(host::paramValueEvent(0, cutoff, 20000.0));
+    auto elsewhere = host::paramValueEvent(0, kParams[paramIndex("resonance")].clapId, 0.9);
     elsewhere.header.space_id = 3;
-    in.add(elsewhere);
-    in.add(paramValueEvent(12345, 1.0));
-    params().flush(plugin(), in.clap(), nullptr);
+    in.push(elsewhere);
+    in.push(host::paramValueEvent(0, 12345, 1.0));
+    params().flush(plugin(), in.input(), nullptr);
     EXPECT_EQ(handle.valueOf("cutoff"), 20000.0);
     EXPECT_EQ(handle.valueOf("resonance"), double(0.2f)) << "another event space is ignored";
 
-    ASSERT_TRUE(handle.activate());
-    ASSERT_EQ(handle.process(64), CLAP_PROCESS_CONTINUE);
+    ASSERT_TRUE(handle.activate(48000.0, 1, kMaxFrames));
+    ASSERT_EQ(block.run(handle, 64), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(handle.instance().engine()->param(kCutoff), 16000.0f);
     EXPECT_EQ(handle.valueOf("cutoff"), 20000.0) << "the slot keeps what the host sent";
 }
 
 TEST_F(ParamsTest, FlushWhileActiveReachesTheEngineInTheNextBlock) {
-    ASSERT_TRUE(handle.activate());
-    ASSERT_EQ(handle.process(64), CLAP_PROCESS_CONTINUE);
-    InputEvents in;
-    in.add(paramValueEvent(kParams[kCutoff].clapId, 500.0));
-    params().flush(plugin(), in.clap(), nullptr);
-    ASSERT_EQ(handle.process(64), CLAP_PROCESS_CONTINUE);
+    ASSERT_TRUE(handle.activate(48000.0, 1, kMaxFrames));
+    ASSERT_EQ(block.run(handle, 64), CLAP_PROCESS_CONTINUE);
+    host::EventList in;
+    in.push(host::paramValueEvent(0, kParams[kCutoff].clapId, 500.0));
+    params().flush(plugin(), in.input(), nullptr);
+    ASSERT_EQ(block.run(handle, 64), CLAP_PROCESS_CONTINUE);
     const auto& events = handle.instance().engineEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, EngineEventType::ParamChange);
@@ -129,39 +133,40 @@ TEST_F(ParamsTest, FlushWhileActiveReachesTheEngineInTheNextBlock) {
 
 TEST_F(ParamsTest, FlushIgnoresModulationAndOtherEvents) {
     const clap_id cutoff = kParams[kCutoff].clapId;
-    InputEvents in;
+    host::EventList in;
     clap_event_param_mod_t mod{};
     mod.header = {sizeof mod, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0};
     mod.param_id = cutoff;
     mod.note_id = -1;
     mod.amount = 5000.0;
-    in.add(mod);
-    in.add(noteEvent(CLAP_EVENT_NOTE_ON, 60, 0));
-    params().flush(plugin(), in.clap(), nullptr);
+    in.push(mod);
+    in.push(host::noteEvent(CLAP_EVENT_NOTE_ON, 0, 60, 1.0));
+    params().flush(plugin(), in.input(), nullptr);
     EXPECT_EQ(handle.valueOf("cutoff"), 1800.0);
 }
 
 // The faceplate's parameter records leave as host events the same way through the flush and
 // through the process call.
 TEST_F(ParamsTest, QueuedFaceplateRecordsBecomeHostEventsInOrder) {
-    ASSERT_TRUE(handle.activate());
+    ASSERT_TRUE(handle.activate(48000.0, 1, kMaxFrames));
     for (bool throughFlush : {true, false}) {
         PluginInstance& instance = handle.instance();
         ASSERT_TRUE(instance.tryPushParamRecord({ParamRecordKind::GestureBegin, kCutoff, 0.0f}));
         ASSERT_TRUE(instance.tryPushParamRecord({ParamRecordKind::Value, kCutoff, 2500.5f}));
         ASSERT_TRUE(instance.tryPushParamRecord({ParamRecordKind::GestureEnd, kCutoff, 0.0f}));
-        OutputEvents out;
+        host::EventList& out = block.out;
+        out.clear();
         if (throughFlush)
-            params().flush(plugin(), nullptr, out.clap());
+            params().flush(plugin(), nullptr, out.output());
         else
-            ASSERT_EQ(handle.process(64, nullptr, &out), CLAP_PROCESS_CONTINUE);
+            ASSERT_EQ(block.run(handle, 64), CLAP_PROCESS_CONTINUE);
 
         ASSERT_EQ(out.size(), 3u) << throughFlush;
         const std::uint16_t types[] = {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
                                        CLAP_EVENT_PARAM_GESTURE_END};
         const std::uint32_t sizes[] = {20, 56, 20};
         for (std::size_t i = 0; i < 3; ++i) {
-            const clap_event_header_t& h = out.header(i);
+            const clap_event_header_t& h = *out.get(std::uint32_t(i));
             EXPECT_EQ(h.type, types[i]);
             EXPECT_EQ(h.size, sizes[i]);
             EXPECT_EQ(h.time, 0u);
@@ -179,8 +184,8 @@ TEST_F(ParamsTest, QueuedFaceplateRecordsBecomeHostEventsInOrder) {
         EXPECT_EQ(value.key, -1);
         EXPECT_EQ(value.value, 2500.5);
 
-        OutputEvents again;
-        params().flush(plugin(), nullptr, again.clap());
+        host::EventList again;
+        params().flush(plugin(), nullptr, again.output());
         EXPECT_EQ(again.size(), 0u) << "the queue is empty afterwards";
     }
 }
@@ -188,12 +193,12 @@ TEST_F(ParamsTest, QueuedFaceplateRecordsBecomeHostEventsInOrder) {
 TEST_F(ParamsTest, RefusedPushesAreNotRetried) {
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(handle.instance().tryPushParamRecord({ParamRecordKind::Value, i, 0.5f}));
-    OutputEvents tight(2);
-    params().flush(plugin(), nullptr, tight.clap());
+    host::EventList tight(2);
+    params().flush(plugin(), nullptr, tight.output());
     EXPECT_EQ(tight.size(), 2u);
-    EXPECT_EQ(tight.refused, 2u);
-    OutputEvents roomy;
-    params().flush(plugin(), nullptr, roomy.clap());
+    EXPECT_EQ(tight.refusedPushes(), 2u);
+    host::EventList roomy;
+    params().flush(plugin(), nullptr, roomy.output());
     EXPECT_EQ(roomy.size(), 0u);
 }
 
@@ -203,8 +208,8 @@ TEST_F(ParamsTest, AFullQueueRefusesTheRecordAndKeepsThePendingOnes) {
         ASSERT_TRUE(instance.tryPushParamRecord({ParamRecordKind::Value, i % kParamCount, 0.0f}))
             << i;
     EXPECT_FALSE(instance.tryPushParamRecord({ParamRecordKind::Value, kCutoff, 1.0f}));
-    OutputEvents out;
-    params().flush(plugin(), nullptr, out.clap());
+    host::EventList out;
+    params().flush(plugin(), nullptr, out.output());
     ASSERT_EQ(out.size(), 2047u);
     EXPECT_EQ(out.as<clap_event_param_value_t>(2046).param_id, kParams[2046 % kParamCount].clapId);
     EXPECT_TRUE(instance.tryPushParamRecord({ParamRecordKind::Value, kCutoff, 1.0f}));

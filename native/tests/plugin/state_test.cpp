@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
-#include "clap_fakes.h"
 #include "engine/param_table.h"
 #include "engine/synth_engine.h"
+#include "host/event_list.h"
+#include "host/host.h"
+#include "host/memory_streams.h"
+#include "host/process_block.h"
+#include "in_process_plugin.h"
 #include "plugin/state_text.h"
 
 namespace korvane::testing {
@@ -20,27 +25,23 @@ constexpr int kCutoff = paramIndex("cutoff");
 
 class StateTest : public ::testing::Test {
 protected:
-    std::string save(PluginHandle& target) {
-        OutputStream stream;
-        EXPECT_TRUE(target.state().save(target.plugin(), stream.clap()));
-        return stream.bytes;
-    }
-    bool load(PluginHandle& target, const std::string& text) {
-        InputStream stream(text);
-        return target.state().load(target.plugin(), stream.clap());
+    std::string save(const InProcessPlugin& target) {
+        const std::optional<std::string> saved = target.save();
+        EXPECT_TRUE(saved);
+        return saved.value_or("");
     }
     // Some values away from their defaults and a preset, as a session would have them.
-    void makeItsOwn(PluginHandle& target) {
-        InputEvents in;
-        in.add(paramValueEvent(kParams[kCutoff].clapId, 523.25));
-        in.add(paramValueEvent(kParams[paramIndex("arp_mode")].clapId, 3.0));
-        in.add(paramValueEvent(kParams[paramIndex("m1_s1_amt")].clapId, -0.123456789));
-        target.params().flush(target.plugin(), in.clap(), nullptr);
+    void makeItsOwn(InProcessPlugin& target) {
+        host::EventList in;
+        in.push(host::paramValueEvent(0, kParams[kCutoff].clapId, 523.25));
+        in.push(host::paramValueEvent(0, kParams[paramIndex("arp_mode")].clapId, 3.0));
+        in.push(host::paramValueEvent(0, kParams[paramIndex("m1_s1_amt")].clapId, -0.123456789));
+        target.params()->flush(&target.plugin(), in.input(), nullptr);
         target.instance().setPreset({"Rave  Stab", true});
     }
 
-    FakeHost host;
-    PluginHandle handle{host};
+    host::Host host{"korvane plug-in tests"};
+    InProcessPlugin handle{host};
 };
 
 TEST_F(StateTest, SavesTheDefaultState) {
@@ -55,15 +56,13 @@ TEST_F(StateTest, SaveLoadSaveGivesIdenticalBytesThroughAnyStream) {
     const std::string saved = save(handle);
     for (std::size_t perCall : {std::size_t(1), std::size_t(3), std::size_t(7), std::size_t(4096),
                                 std::string::npos}) {
-        FakeHost otherHost;
-        PluginHandle fresh(otherHost);
-        InputStream in(saved);
-        in.maxPerCall = perCall;
-        ASSERT_TRUE(fresh.state().load(fresh.plugin(), in.clap())) << perCall;
-        OutputStream out;
-        out.maxPerCall = perCall;
-        ASSERT_TRUE(fresh.state().save(fresh.plugin(), out.clap())) << perCall;
-        EXPECT_EQ(out.bytes, saved) << perCall;
+        host::Host otherHost("korvane plug-in tests");
+        InProcessPlugin fresh(otherHost);
+        const host::StreamLimits limits{.maxBytesPerCall = perCall};
+        ASSERT_TRUE(fresh.load(saved, limits)) << perCall;
+        const std::optional<std::string> out = fresh.save(limits);
+        ASSERT_TRUE(out) << perCall;
+        EXPECT_EQ(*out, saved) << perCall;
         EXPECT_EQ(fresh.valueOf("m1_s1_amt"), double(float(-0.123456789)));
         const PresetInfo preset = fresh.instance().preset();
         EXPECT_EQ(preset.name, "Rave  Stab");
@@ -72,14 +71,14 @@ TEST_F(StateTest, SaveLoadSaveGivesIdenticalBytesThroughAnyStream) {
 }
 
 TEST_F(StateTest, ALoadTellsTheHostToRescanValues) {
-    ASSERT_TRUE(load(handle, "Korvane 0.8.4\ncutoff 500\n"));
+    ASSERT_TRUE(handle.load("Korvane 0.8.4\ncutoff 500\n"));
     EXPECT_EQ(handle.valueOf("cutoff"), 500.0);
-    ASSERT_EQ(host.rescans.size(), 1u);
-    EXPECT_EQ(host.rescans[0], std::uint32_t(CLAP_PARAM_RESCAN_VALUES));
+    ASSERT_EQ(host.rescanCalls(), 1);
+    EXPECT_EQ(host.rescanFlags(), std::uint32_t(CLAP_PARAM_RESCAN_VALUES));
 
-    FakeHost bare(false, false);
-    PluginHandle tolerated(bare);
-    EXPECT_TRUE(load(tolerated, "Korvane 0.8.4\ncutoff 500\n"));
+    host::Host bare("bare host", {.params = false, .state = false});
+    InProcessPlugin tolerated(bare);
+    EXPECT_TRUE(tolerated.load("Korvane 0.8.4\ncutoff 500\n"));
     EXPECT_EQ(tolerated.valueOf("cutoff"), 500.0);
 }
 
@@ -99,38 +98,37 @@ TEST_F(StateTest, AFailedLoadChangesNothingAndSaysSo) {
                           Case{"binary noise", std::string("\x89PNG\r\n\x1a\n\0\0", 10), false},
                           Case{"read error", "Korvane 0.8.4\ncutoff 900\n", true},
                           Case{"two mebibytes", oversized, false}}) {
-        InputStream stream(c.text);
-        stream.failAtEnd = c.failAtEnd;
-        EXPECT_FALSE(handle.state().load(handle.plugin(), stream.clap())) << c.what;
+        host::StreamLimits limits;
+        if (c.failAtEnd) limits.failAfter = c.text.size();  // -1 where the stream would end
+        EXPECT_FALSE(handle.load(c.text, limits)) << c.what;
         EXPECT_EQ(save(handle), before) << c.what;
     }
-    EXPECT_TRUE(host.rescans.empty());
+    EXPECT_EQ(host.rescanCalls(), 0);
 }
 
 TEST_F(StateTest, AcceptsTextsUpToOneMebibyte) {
     const std::string head = "Korvane 0.8.4\ncutoff 900\n";
     const std::size_t limit = std::size_t(1) << 20;
-    EXPECT_TRUE(load(handle, head + std::string(limit - head.size(), '\n')));
+    EXPECT_TRUE(handle.load(head + std::string(limit - head.size(), '\n')));
     EXPECT_EQ(handle.valueOf("cutoff"), 900.0);
-    EXPECT_FALSE(load(handle, "Korvane 0.8.4\ncutoff 400\n" + std::string(limit, '\n')));
+    EXPECT_FALSE(handle.load("Korvane 0.8.4\ncutoff 400\n" + std::string(limit, '\n')));
     EXPECT_EQ(handle.valueOf("cutoff"), 900.0);
 }
 
 TEST_F(StateTest, ASaveFailsWhenTheStreamStopsTakingBytes) {
     for (std::int64_t failReturn : {std::int64_t(0), std::int64_t(-1)}) {
-        OutputStream stream;
-        stream.maxPerCall = 100;
-        stream.acceptLimit = 1000;
-        stream.failReturn = failReturn;
-        EXPECT_FALSE(handle.state().save(handle.plugin(), stream.clap())) << failReturn;
+        const host::StreamLimits limits{
+            .maxBytesPerCall = 100, .failAfter = 1000, .failResult = failReturn};
+        EXPECT_FALSE(handle.save(limits)) << failReturn;
     }
 }
 
 TEST_F(StateTest, LoadedValuesReachTheEngineInTheNextBlock) {
-    ASSERT_TRUE(handle.activate());
-    ASSERT_EQ(handle.process(64), CLAP_PROCESS_CONTINUE);
-    ASSERT_TRUE(load(handle, "Korvane 0.8.4\ncutoff 99999\nsupersaw 0.800000012\n"));
-    ASSERT_EQ(handle.process(64), CLAP_PROCESS_CONTINUE);
+    host::ProcessBlock block(2, kMaxFrames);
+    ASSERT_TRUE(handle.activate(48000.0, 1, kMaxFrames));
+    ASSERT_EQ(block.run(handle, 64), CLAP_PROCESS_CONTINUE);
+    ASSERT_TRUE(handle.load("Korvane 0.8.4\ncutoff 99999\nsupersaw 0.800000012\n"));
+    ASSERT_EQ(block.run(handle, 64), CLAP_PROCESS_CONTINUE);
     const auto& events = handle.instance().engineEvents();
     ASSERT_EQ(events.size(), 1u) << "only the value that changed";
     EXPECT_EQ(events[0].index, kCutoff);
