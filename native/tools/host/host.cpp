@@ -19,6 +19,7 @@ std::vector<std::string> Host::extensionQueries() const {
 
 const void* Host::getExtension(const clap_host* host, const char* id) {
     Host& h = self(host);
+    if (id == nullptr) return nullptr;  // a misbehaving plug-in must not crash the host
     {
         const std::lock_guard lock(h.queriesMutex_);
         h.extensionQueries_.emplace_back(id);
