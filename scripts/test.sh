@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds both builds and runs every test: the Linux build natively,
-# the Windows build under Wine.
+# Sets up the machine, then runs the faceplate's page tests in headless Chromium, and builds
+# both builds and runs every test: the Linux build natively, the Windows build under Wine, and
+# the concurrency test once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
+
+echo "== faceplate page tests"
+(cd web && npm test)
 
 for preset in native windows; do
   echo "== $preset build"
@@ -13,3 +17,9 @@ for preset in native windows; do
   echo "== $preset tests"
   ctest --preset "$preset"
 done
+
+echo "== native-tsan build (ThreadSanitizer)"
+cmake --preset native-tsan >/dev/null
+cmake --build --preset native-tsan
+echo "== native-tsan tests"
+ctest --preset native-tsan

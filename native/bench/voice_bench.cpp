@@ -87,4 +87,3 @@ void BM_VoiceEverythingOn(benchmark::State& state) { renderHeldNote(state, kEver
 BENCHMARK(BM_VoiceDefaultControls)->ComputeStatistics("min", minimum);
 BENCHMARK(BM_VoiceEverythingOn)->ComputeStatistics("min", minimum);
 
-BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 // vector (PhaseAccumulator4); both give the same bits.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "dsp/lanes.h"
 
@@ -20,9 +21,18 @@ struct BasicPhaseStep {
     Int whole{};     // 2^-30 cycles, -2^29 ... 2^29
     Int fraction{};  // 2^-54 cycles, 0 ... 2^24 - 1
 
-    // increment in cycles per sample (any sign and size, but finite; whole cycles drop out).
+    // increment in cycles per sample (any sign and size; whole cycles drop out). Not-a-number
+    // and infinities, which have no phase, give no step rather than an undefined conversion.
     static BasicPhaseStep split(Float increment) {
-        return splitRemainder(increment - roundHalfEven(increment));  // ties to even
+        const Float r = increment - roundHalfEven(increment);  // ties to even; |r| <= 0.5
+        const auto finite = absolute(r) <= 0.5f;
+        if constexpr (std::is_same_v<Float, float>) {
+            if (!finite) return {};
+            return splitRemainder(r);
+        } else {
+            const BasicPhaseStep step = splitRemainder(keepLanes(r, finite));
+            return {step.whole & finite, step.fraction & finite};
+        }
     }
 
     // The same for an increment in [0, 0.5], where the nearest whole cycle is 0 (0.5 rounds to

@@ -11,8 +11,14 @@ namespace korvane::testing {
 std::uint64_t allocationCount() { return threadAllocations; }
 }  // namespace korvane::testing
 
-#if defined(__GLIBC__)
-// glibc lets a program interpose malloc; its own entry points stay reachable under these names.
+// glibc lets a program interpose malloc, which then counts for the whole process, loaded
+// modules included. Not under a sanitizer: its runtime owns malloc and must see every call.
+#if defined(__GLIBC__) && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+#define KORVANE_COUNT_IN_MALLOC 1
+#endif
+
+#if defined(KORVANE_COUNT_IN_MALLOC)
+// glibc's own entry points stay reachable under these names.
 extern "C" void* __libc_malloc(std::size_t);
 extern "C" void* __libc_calloc(std::size_t, std::size_t);
 extern "C" void* __libc_realloc(void*, std::size_t);
@@ -35,8 +41,8 @@ extern "C" void free(void* pointer) { __libc_free(pointer); }
 
 namespace {
 void* countedAllocation(std::size_t size) {
-#if !defined(__GLIBC__)
-    ++threadAllocations;  // glibc builds count inside malloc itself
+#if !defined(KORVANE_COUNT_IN_MALLOC)
+    ++threadAllocations;  // otherwise malloc itself counts
 #endif
     if (void* pointer = std::malloc(size == 0 ? 1 : size)) return pointer;
     throw std::bad_alloc();

@@ -2,7 +2,7 @@
 
 // Counts heap allocations made by the current thread, for tests that prove the audio path
 // allocates nothing. Linking korvane_alloc_counter replaces the global operator new (every
-// build) and malloc, calloc and realloc (glibc builds).
+// build) and malloc, calloc and realloc (glibc builds without a sanitizer).
 
 #include <cstdint>
 

@@ -1,0 +1,178 @@
+// The whole engine at 48 kHz in 512-frame blocks. Each case reports "realtime": seconds of audio
+// rendered per second of processor time, so 6 means six times faster than real time.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "engine/engine_event.h"
+#include "engine/param_table.h"
+#include "engine/synth_engine.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 512;
+constexpr int kVoices = 16;
+
+EngineEvent param(const char* id, double value) {
+    return {0, EngineEventType::ParamChange, paramIndexByKey(id), value};
+}
+EngineEvent noteOn(int key, double velocity) { return {0, EngineEventType::NoteOn, key, velocity}; }
+EngineEvent noteOff(int key) { return {0, EngineEventType::NoteOff, key, 0.0}; }
+
+// The chord of the comparison workload: four octaves of a major seventh chord.
+constexpr std::array<int, kVoices> kChord = {48, 52, 55, 59, 60, 64, 67, 71,
+                                             72, 76, 79, 83, 84, 88, 91, 95};
+
+// The heaviest settings of the voice benchmark (every source on, the acid filter at high
+// resonance, the sample layer playing, both LFOs on several targets), with chorus, delay and
+// reverb on.
+std::vector<EngineEvent> fullyLoadedPatch() {
+    return {param("supersaw", 1.0),      param("detune", 1.0),       param("pwm", 1.0),
+            param("sub", 1.0),           param("noise", 0.2),        param("hoover", 1.0),
+            param("sample", 8.0),        param("sample_level", 1.0), param("acid_filter", 1.0),
+            param("resonance", 0.9),     param("drive", 0.3),        param("chorus", 0.5),
+            param("delay_mix", 0.4),     param("delay_feedback", 0.5), param("reverb_mix", 0.4),
+            param("reverb_size", 0.8),
+            // LFO 1: "1/8", on cutoff, pitch, width and pan.
+            param("lfo1_rate", 6.0),     param("lfo1_s1_to", 2.0),   param("lfo1_s1_amt", 0.5),
+            param("lfo1_s2_to", 1.0),    param("lfo1_s2_amt", 0.05), param("lfo1_s3_to", 5.0),
+            param("lfo1_s3_amt", 0.3),   param("lfo1_s4_to", 13.0),  param("lfo1_s4_amt", 0.4),
+            // LFO 2: a free triangle at 5 Hz, on detune, volume, supersaw and noise.
+            param("lfo2_shape", 1.0),    param("lfo2_rate", 11.0),   param("lfo2_hz", 5.0),
+            param("lfo2_s1_to", 4.0),    param("lfo2_s1_amt", 0.3),  param("lfo2_s2_to", 12.0),
+            param("lfo2_s2_amt", 0.2),   param("lfo2_s3_to", 6.0),   param("lfo2_s3_amt", 0.2),
+            param("lfo2_s4_to", 9.0),    param("lfo2_s4_amt", 0.1)};
+}
+
+class Renderer {
+public:
+    explicit Renderer(std::vector<EngineEvent> setup)
+        : engine_(std::make_unique<SynthEngine>(kRate, kVoices)) {
+        render(kBlock, setup);
+    }
+
+    void render(int frames, const std::vector<EngineEvent>& events = {}) {
+        engine_->render(left_.data(), right_.data(), frames, events.data(),
+                        static_cast<int>(events.size()));
+        benchmark::DoNotOptimize(left_.data());
+        benchmark::DoNotOptimize(right_.data());
+        benchmark::ClobberMemory();
+    }
+
+    SynthEngine& engine() { return *engine_; }
+
+private:
+    std::unique_ptr<SynthEngine> engine_;
+    std::array<float, kBlock> left_{};
+    std::array<float, kBlock> right_{};
+};
+
+void reportRealtime(benchmark::State& state, double framesPerIteration) {
+    state.counters["realtime"] = benchmark::Counter(
+        framesPerIteration / kRate * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
+std::vector<EngineEvent> chordOn(double velocity) {
+    std::vector<EngineEvent> events;
+    for (int key : kChord) events.push_back(noteOn(key, velocity));
+    return events;
+}
+
+// Holds the chord on the fully loaded patch while the two macros move every block. The chord is
+// struck again every two seconds so the sample layer keeps playing in every voice.
+void playLoadedChord(benchmark::State& state, bool arpeggiated) {
+    std::vector<EngineEvent> setup = fullyLoadedPatch();
+    setup.push_back(param("arp_on", arpeggiated ? 1.0 : 0.0));
+    Renderer renderer(setup);
+    const std::vector<EngineEvent> chord = chordOn(0.8);
+    renderer.render(kBlock, chord);
+
+    constexpr int kRestrikeBlocks = 2 * kRate / kBlock;
+    std::vector<EngineEvent> events;
+    events.reserve(kVoices + 2);
+    int block = 0;
+    for (auto _ : state) {
+        events.clear();
+        const double sweep = (block % 200) / 200.0;
+        events.push_back(param("macro1", sweep));
+        events.push_back(param("macro2", 1.0 - sweep));
+        if (!arpeggiated && block % kRestrikeBlocks == 0)
+            events.insert(events.end(), chord.begin(), chord.end());
+        renderer.render(kBlock, events);
+        ++block;
+    }
+    reportRealtime(state, kBlock);
+}
+
+void BM_SixteenVoicesFullyLoaded(benchmark::State& state) { playLoadedChord(state, false); }
+BENCHMARK(BM_SixteenVoicesFullyLoaded);
+
+void BM_SixteenKeysFullyLoadedArpeggiated(benchmark::State& state) {
+    playLoadedChord(state, true);
+}
+BENCHMARK(BM_SixteenKeysFullyLoadedArpeggiated);
+
+void BM_OneVoiceDefaultPatch(benchmark::State& state) {
+    Renderer renderer({noteOn(60, 0.8)});
+    for (auto _ : state) renderer.render(kBlock);
+    reportRealtime(state, kBlock);
+}
+BENCHMARK(BM_OneVoiceDefaultPatch);
+
+void BM_IdleAsleep(benchmark::State& state) {
+    Renderer renderer({});
+    while (!renderer.engine().asleep()) renderer.render(kBlock);
+    for (auto _ : state) renderer.render(kBlock);
+    if (!renderer.engine().asleep()) state.SkipWithError("the engine woke up");
+    reportRealtime(state, kBlock);
+}
+BENCHMARK(BM_IdleAsleep);
+
+// The comparison workload: the "Supersaw Lead" preset (every other parameter at its default)
+// playing the chord at velocity 100/127 from frame 0, released at 8 s, rendered to 10 s. One
+// iteration is the whole phrase on a newly built engine.
+void BM_SupersawLeadChordTenSeconds(benchmark::State& state) {
+    const std::vector<EngineEvent> preset = {
+        param("supersaw", 1.0),   param("detune", 0.4),     param("width", 0.7),
+        param("sub", 0.2),        param("cutoff", 5000.0),  param("resonance", 0.1),
+        param("env_amount", 0.3), param("filter_decay", 0.4), param("decay", 0.4),
+        param("sustain", 0.8),    param("release", 0.35),   param("chorus", 0.3),
+        param("delay_mix", 0.2),  param("reverb_mix", 0.2)};
+    std::vector<EngineEvent> start = preset;
+    for (const EngineEvent& on : chordOn(100.0 / 127.0)) start.push_back(on);
+    std::vector<EngineEvent> release;
+    for (int key : kChord) release.push_back(noteOff(key));
+
+    constexpr int kReleaseFrame = 8 * kRate;
+    constexpr int kEndFrame = 10 * kRate;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<SynthEngine>(kRate, kVoices);
+        std::array<float, kBlock> left{};
+        std::array<float, kBlock> right{};
+        state.ResumeTiming();
+        for (int frame = 0; frame < kEndFrame; frame += kBlock) {
+            const int frames = std::min(kBlock, kEndFrame - frame);
+            const std::vector<EngineEvent>* events = nullptr;
+            if (frame == 0) events = &start;
+            if (frame == kReleaseFrame) events = &release;  // 8 s falls on a block start
+            engine->render(left.data(), right.data(), frames, events ? events->data() : nullptr,
+                           events ? static_cast<int>(events->size()) : 0);
+            benchmark::DoNotOptimize(left.data());
+            benchmark::DoNotOptimize(right.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    static_assert(kReleaseFrame % kBlock == 0);
+    reportRealtime(state, kEndFrame);
+}
+BENCHMARK(BM_SupersawLeadChordTenSeconds)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+}  // namespace
+}  // namespace korvane

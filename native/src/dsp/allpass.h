@@ -1,0 +1,40 @@
+#pragma once
+
+// Schroeder allpass sections of the plate reverb: v = u - g·vd into the line and y = g·v + vd
+// out, vd being the line's value Delay samples before. A negative gain gives the tank's
+// opposite sign convention (v = u + |g|·vd, y = -|g|·v + vd).
+
+#include <bit>
+#include <cstdint>
+
+#include "dsp/delay_line.h"
+#include "dsp/flush.h"
+
+namespace korvane {
+
+// Which terms are flushed to zero: the delayed value always (it is recursive state); the
+// forward term g·v only in the tank, where it feeds the figure-eight loop.
+enum class AllpassFlush { Delayed, DelayedAndForward };
+
+template <std::uint32_t Delay, float Gain, AllpassFlush Flush>
+struct Allpass {
+    DelayLine<std::bit_ceil(Delay + 1)> line;
+
+    float step(float u, std::uint32_t index) {
+        const float delayed = flushToZero(line.read(index, Delay));
+        const float v = u - Gain * delayed;
+        line.write(index, v);
+        const float forward = Gain * v;
+        return (Flush == AllpassFlush::Delayed ? forward : flushToZero(forward)) + delayed;
+    }
+};
+
+// The input diffusers in front of the tank.
+template <std::uint32_t Delay, float Gain>
+using DiffuserAllpass = Allpass<Delay, Gain, AllpassFlush::Delayed>;
+
+// The allpasses inside the tank: the -0.7 one at the head of each half and the 0.5 decay ones.
+template <std::uint32_t Delay, float Gain>
+using TankAllpass = Allpass<Delay, Gain, AllpassFlush::DelayedAndForward>;
+
+}  // namespace korvane

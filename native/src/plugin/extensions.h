@@ -1,0 +1,18 @@
+#pragma once
+
+// The extension tables an instance answers get_extension with. Each function recovers the
+// instance from the plug-in record's data pointer.
+
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/note-ports.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+
+namespace korvane {
+
+extern const clap_plugin_audio_ports_t kAudioPortsExtension;
+extern const clap_plugin_note_ports_t kNotePortsExtension;
+extern const clap_plugin_params_t kParamsExtension;
+extern const clap_plugin_state_t kStateExtension;
+
+}  // namespace korvane

@@ -1,0 +1,124 @@
+#include "plugin/plugin_instance.h"
+
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/note-ports.h>
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "engine/synth_engine.h"
+#include "plugin/extensions.h"
+#include "plugin/plugin_descriptor.h"
+
+namespace korvane {
+namespace {
+
+// The clap_plugin callbacks: each recovers the instance and forwards to it.
+bool CLAP_ABI pluginInit(const clap_plugin_t* plugin) {
+    return PluginInstance::from(plugin).init();
+}
+
+void CLAP_ABI pluginDestroy(const clap_plugin_t* plugin) { delete &PluginInstance::from(plugin); }
+
+bool CLAP_ABI pluginActivate(const clap_plugin_t* plugin, double sampleRate, std::uint32_t,
+                             std::uint32_t) {
+    return PluginInstance::from(plugin).activate(sampleRate);
+}
+
+void CLAP_ABI pluginDeactivate(const clap_plugin_t* plugin) {
+    PluginInstance::from(plugin).deactivate();
+}
+
+bool CLAP_ABI pluginStartProcessing(const clap_plugin_t*) { return true; }
+
+void CLAP_ABI pluginStopProcessing(const clap_plugin_t*) {}
+
+void CLAP_ABI pluginReset(const clap_plugin_t* plugin) { PluginInstance::from(plugin).reset(); }
+
+clap_process_status CLAP_ABI pluginProcess(const clap_plugin_t* plugin,
+                                           const clap_process_t* process) {
+    if (process == nullptr) return CLAP_PROCESS_ERROR;
+    return PluginInstance::from(plugin).process(*process);
+}
+
+const void* CLAP_ABI pluginGetExtension(const clap_plugin_t* plugin, const char* id) {
+    return PluginInstance::from(plugin).extension(id);
+}
+
+void CLAP_ABI pluginOnMainThread(const clap_plugin_t*) {}
+
+}  // namespace
+
+PluginInstance::PluginInstance(const clap_host_t* host)
+    : plugin_{&kPluginDescriptor,   this,           pluginInit,
+              pluginDestroy,        pluginActivate, pluginDeactivate,
+              pluginStartProcessing, pluginStopProcessing, pluginReset,
+              pluginProcess,        pluginGetExtension, pluginOnMainThread},
+      host_(host) {
+    for (int i = 0; i < kParamCount; ++i) values_[i].store(kParams[i].defaultValue);
+    sentValues_.fill(std::numeric_limits<float>::quiet_NaN());
+    engineEvents_.reserve(kEngineEventCapacity);
+}
+
+PluginInstance::~PluginInstance() = default;
+
+bool PluginInstance::init() {
+    if (host_->get_extension != nullptr) {
+        hostParams_ = static_cast<const clap_host_params_t*>(
+            host_->get_extension(host_, CLAP_EXT_PARAMS));
+        hostState_ = static_cast<const clap_host_state_t*>(
+            host_->get_extension(host_, CLAP_EXT_STATE));
+    }
+    return true;
+}
+
+bool PluginInstance::activate(double sampleRate) {
+    // The engine runs at a whole number of frames per second. A rate that rounds to nothing
+    // (zero, negative, not a number) cannot make sound: refuse it rather than build an engine
+    // for it.
+    const int rate = roundToInt(sampleRate);
+    if (rate <= 0) return false;
+    try {
+        engine_ = std::make_unique<SynthEngine>(rate, kVoiceCount);
+    } catch (const std::bad_alloc&) {
+        engine_.reset();
+        return false;
+    }
+    sentValues_.fill(std::numeric_limits<float>::quiet_NaN());
+    lastTempo_ = 0.0;
+    return true;
+}
+
+void PluginInstance::deactivate() { engine_.reset(); }
+
+void PluginInstance::reset() {
+    if (!engine_) return;
+    // A render of no frames only applies its events.
+    const EngineEvent allNotesOff{0, EngineEventType::AllNotesOff, 0, 0.0};
+    engine_->render(nullptr, nullptr, 0, &allNotesOff, 1);
+}
+
+const void* PluginInstance::extension(const char* id) const {
+    if (id == nullptr) return nullptr;
+    if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) return &kAudioPortsExtension;
+    if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePortsExtension;
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParamsExtension;
+    if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kStateExtension;
+    // No faceplate yet: "clap.gui" is answered like any unknown id, as by a plug-in without
+    // a user interface.
+    return nullptr;
+}
+
+PresetInfo PluginInstance::preset() const {
+    const std::lock_guard lock(presetLock_);
+    return {presetName_, edited_};
+}
+
+void PluginInstance::setPreset(PresetInfo preset) {
+    const std::lock_guard lock(presetLock_);
+    presetName_ = std::move(preset.name);
+    edited_ = preset.edited;
+}
+
+}  // namespace korvane

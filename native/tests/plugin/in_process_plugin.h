@@ -1,0 +1,29 @@
+#pragma once
+
+// Korvane made inside the test program: through the clap_entry linked into it, on a host from
+// the host library, as a host makes it. Tests that look past the CLAP records reach the
+// PluginInstance behind it.
+
+#include <cstdint>
+
+#include "host/host.h"
+#include "host/hosted_plugin.h"
+#include "plugin/plugin_instance.h"
+
+namespace korvane::testing {
+
+// The longest block the tests play; they activate the plug-in for it.
+inline constexpr std::uint32_t kMaxFrames = 4096;
+
+// Created and initialised; throws host::HostError when either fails.
+class InProcessPlugin : public host::HostedPlugin {
+public:
+    explicit InProcessPlugin(const host::Host& host);
+
+    PluginInstance& instance() const { return PluginInstance::from(&plugin()); }
+    // The parameter's value as the host reads it, by its key in the parameter table; throws
+    // std::invalid_argument for an unknown key or a value the plug-in does not give.
+    double valueOf(const char* key) const;
+};
+
+}  // namespace korvane::testing
