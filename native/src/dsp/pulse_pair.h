@@ -5,11 +5,10 @@
 // the delays move with a 0.7 Hz sine so that the two duty cycles sweep between 0.1 and 0.9 in
 // opposite directions. Oscillator A runs at 0.995 x pitch, B at 1.005 x.
 //
-// A run of samples goes in three passes, so that only the phase accumulation waits for the
-// previous sample: the increments four samples at a time, the phases (A and B in two lanes),
-// then the parabolas, delay lines and pulses four samples at a time. Every delayed read
-// reaches at most 8192 samples back, so a sample's read never meets the writes of the later
-// samples of its group of four.
+// Each oscillator runs four consecutive samples at a time in the lanes of a vector (its phase
+// accumulation as a running sum, see PhaseAccumulatorRun). A group's four parabola steps are
+// written into the delay line before its four delayed reads; every read reaches at most 8192
+// samples back, so it never meets the writes of the later samples of its group.
 
 #include <algorithm>
 #include <array>
@@ -34,9 +33,9 @@ struct PulseLines {
 };
 
 struct PulsePair {
-    PhaseAccumulator4 phases;  // A in lane 0, B in lane 1
-    Float4 previousSquare{};   // the same lanes
-    int writeIndex = 0;        // into both lines
+    PhaseAccumulator phases[2];     // A, B
+    float previousSquare[2] = {};  // x^2 of the previous sample
+    int writeIndex = 0;            // into both lines
 
     // frames samples at pitch[i] Hz, writing into and reading from lines; sweep[i] is the
     // 0.7 Hz sweep m (about +-0.4). first is true when the first sample is the first after a
@@ -48,14 +47,6 @@ struct PulsePair {
     void render(bool first, const float* pitch, const float* sweep, const float* level,
                 const float* width, float inverseRate, float rate, PulseLines& lines,
                 float* left, float* right, int frames);
-
-private:
-    static constexpr int kRunFrames = 32;
-
-    template <IncrementRange range, bool audible>
-    void renderRun(bool first, const float* pitch, const float* sweep, const float* level,
-                   const float* width, float inverseRate, float rate, PulseLines& lines,
-                   float* left, float* right, int frames);
 };
 
 // table[index], lane by lane.
@@ -68,96 +59,98 @@ template <IncrementRange range, bool audible>
 void PulsePair::render(bool first, const float* pitch, const float* sweep, const float* level,
                        const float* width, float inverseRate, float rate, PulseLines& lines,
                        float* left, float* right, int frames) {
-    for (int start = 0; start < frames; start += kRunFrames)
-        renderRun<range, audible>(first && start == 0, pitch + start, sweep + start,
-                                  level + start, width + start, inverseRate, rate, lines,
-                                  left + start, right + start,
-                                  std::min(kRunFrames, frames - start));
-}
-
-template <IncrementRange range, bool audible>
-void PulsePair::renderRun(bool first, const float* pitch, const float* sweep,
-                          const float* level, const float* width, float inverseRate, float rate,
-                          PulseLines& lines, float* left, float* right, int frames) {
     constexpr std::int32_t kMask = kPulseLineLength - 1;
-    float period[2][kRunFrames];  // seconds
-    std::int32_t whole[kRunFrames][2];
-    std::int32_t fraction[kRunFrames][2];
-    forEachFrameGroup(frames, [&]<class V>(int i) {
-        const V p = loadLanes<V>(pitch + i);
-        const V frequency[2] = {atLeast(0.995f * p, kPulseFloorHz),
-                                atLeast(1.005f * p, kPulseFloorHz)};
-        for (int osc = 0; osc < 2; ++osc) {
-            storeLanes(period[osc] + i, 1.0f / frequency[osc]);
-            const auto step = splitIncrement<range>(frequency[osc] * inverseRate);
-            for (int k = 0; k < static_cast<int>(sizeof(V) / sizeof(float)); ++k) {
-                if constexpr (std::is_same_v<V, float>) {
-                    whole[i][osc] = step.whole;
-                    fraction[i][osc] = step.fraction;
-                } else {
-                    whole[i + k][osc] = step.whole[k];
-                    fraction[i + k][osc] = step.fraction[k];
-                }
-            }
-        }
-    });
-
-    // The phases' top 24 bits.
-    std::int32_t phase24[2][kRunFrames];
-    PhaseAccumulator4 accumulator = phases;
-    for (int i = 0; i < frames; ++i) {
-        if (first && i == 0)
-            accumulator.start(UInt4{});
-        else
-            accumulator.advance({Int4{whole[i][0], whole[i][1], 0, 0},
-                                 Int4{fraction[i][0], fraction[i][1], 0, 0}});
-        const Int4 top = Int4(accumulator.phase >> 6);
-        phase24[0][i] = top[0];
-        phase24[1][i] = top[1];
-    }
-    phases = accumulator;
-
-    // x = phase24 2^-23 - 1 ramps from -1 to 1; v = (x^2 - previous x^2) / f is written into
-    // the line, 0 on the very first sample.
-    float square[2][kRunFrames + 1];
+    constexpr float kFactor[2] = {0.995f, 1.005f};
+    PhaseAccumulatorRun runs[2];
+    Float4 previous[2];  // the previous sample's x^2 in lane 3
     for (int osc = 0; osc < 2; ++osc) {
-        square[osc][0] = previousSquare[osc];
-        forEachFrameGroup(frames, [&]<class V>(int i) {
-            const V ramp =
-                toFloat(loadLanes<IntLanes<V>>(phase24[osc] + i)) * 1.1920929e-7f - 1.0f;
-            storeLanes(square[osc] + i + 1, ramp * ramp);
-        });
-        previousSquare[osc] = square[osc][frames];
+        if (first) phases[osc].start(0);
+        runs[osc] = PhaseAccumulatorRun(phases[osc]);
+        previous[osc] = splat(previousSquare[osc]);
     }
     float* line[2] = {lines.a.data(), lines.b.data()};
+    // A held note without pitch modulation keeps its pitch: then each oscillator's period and
+    // step, and the running sums of four steps, are the same all through.
+    bool steady = true;
+    for (int i = 1; i < frames; ++i) steady = steady && pitch[i] == pitch[0];
+    struct SteadyStep {
+        float period;
+        PhaseStep step;
+        UInt4 wholeSums, fractionSums;
+    } steadySteps[2];
+    if (steady) {
+        for (int osc = 0; osc < 2; ++osc) {
+            const float frequency = atLeast(kFactor[osc] * pitch[0], kPulseFloorHz);
+            const PhaseStep step = splitIncrement<range>(frequency * inverseRate);
+            steadySteps[osc] = {1.0f / frequency, step,
+                                runningSum(UInt4{} + std::uint32_t(step.whole)),
+                                runningSum(UInt4{} + std::uint32_t(step.fraction))};
+        }
+    }
+
     forEachFrameGroup(frames, [&]<class V>(int i) {
         constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+        const V p = loadLanes<V>(pitch + i);
+        // The first sample after a state reset keeps the start phase, with no advance, and
+        // its parabola step is 0.
+        const bool starting = first && i == 0;
         const std::int32_t index = (writeIndex + i) & kMask;
         V parabolaStep[2];
+        V period[2];  // seconds
         for (int osc = 0; osc < 2; ++osc) {
-            V step = (loadLanes<V>(square[osc] + i + 1) - loadLanes<V>(square[osc] + i)) *
-                     loadLanes<V>(period[osc] + i);
-            if (first && i == 0) {  // the marker: 0 on the first sample after a state reset
-                if constexpr (std::is_same_v<V, float>)
-                    step = 0.0f;
-                else
-                    step[0] = 0.0f;
-            }
-            parabolaStep[osc] = step;
-            if (index + kLanes <= kPulseLineLength) {
-                storeLanes(line[osc] + index, step);
+            const V frequency = atLeast(kFactor[osc] * p, kPulseFloorHz);
+            period[osc] = steady ? allLanes<V>(steadySteps[osc].period) : 1.0f / frequency;
+            // x = phase24 2^-23 - 1 ramps from -1 to 1 (phase24 the top 24 of the 30 bits);
+            // the parabola step is (x^2 - previous x^2) / f.
+            V square;
+            V before;
+            if constexpr (std::is_same_v<V, float>) {
+                PhaseAccumulator accumulator = runs[osc].state();
+                if (!starting)
+                    accumulator.advance(steady ? steadySteps[osc].step
+                                               : splitIncrement<range>(frequency * inverseRate));
+                runs[osc] = PhaseAccumulatorRun(accumulator);
+                const float ramp =
+                    static_cast<float>(accumulator.phase >> 6) * 1.1920929e-7f - 1.0f;  // 2^-23
+                square = ramp * ramp;
+                before = previous[osc][3];
+                previous[osc] = splat(square);
             } else {
-                for (int k = 0; k < kLanes; ++k) line[osc][(index + k) & kMask] = lane(step, k);
+                UInt4 phase30;
+                if (steady && !starting) {
+                    phase30 = runs[osc].advanceBySums(steadySteps[osc].wholeSums,
+                                                      steadySteps[osc].fractionSums);
+                } else {
+                    PhaseStep4 step = splitIncrement<range>(frequency * inverseRate);
+                    if (starting) step.whole[0] = step.fraction[0] = 0;
+                    phase30 = runs[osc].advance(step);
+                }
+                const Float4 ramp = toFloat(Int4(phase30 >> 6)) * 1.1920929e-7f - 1.0f;
+                square = ramp * ramp;
+                before = lastThenFirstThree(previous[osc], square);
+                previous[osc] = square;
+            }
+            V stepValue = (square - before) * period[osc];
+            if (starting) {
+                if constexpr (std::is_same_v<V, float>)
+                    stepValue = 0.0f;
+                else
+                    stepValue[0] = 0.0f;
+            }
+            parabolaStep[osc] = stepValue;
+            if (index + kLanes <= kPulseLineLength) {
+                storeLanes(line[osc] + index, stepValue);
+            } else {
+                for (int k = 0; k < kLanes; ++k) line[osc][(index + k) & kMask] = lane(stepValue, k);
             }
         }
         if constexpr (audible) {
             const V m = loadLanes<V>(sweep + i);
             const V offset[2] = {0.5f - m, 0.5f + m};
-            const IntLanes<V> position = (laneNumbers<IntLanes<V>>() + index);
+            const IntLanes<V> position = laneNumbers<IntLanes<V>>() + index;
             V pulse[2];
             for (int osc = 0; osc < 2; ++osc) {
-                const V delay =
-                    clampTo(offset[osc] * loadLanes<V>(period[osc] + i) * rate, 0.0f, 8191.0f);
+                const V delay = clampTo(offset[osc] * period[osc] * rate, 0.0f, 8191.0f);
                 const auto delayWhole = truncToInt(delay);
                 const V delayFraction = delay - toFloat(delayWhole);
                 const auto read = position - delayWhole;
@@ -176,6 +169,11 @@ void PulsePair::renderRun(bool first, const float* pitch, const float* sweep,
                                                     halfWidth * pulse[0]));
         }
     });
+
+    for (int osc = 0; osc < 2; ++osc) {
+        phases[osc] = runs[osc].state();
+        previousSquare[osc] = previous[osc][3];
+    }
     writeIndex = (writeIndex + frames) & kMask;
 }
 
