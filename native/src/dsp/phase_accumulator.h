@@ -4,8 +4,8 @@
 // accumulator below it (2^-54 cycles), so slow and fast oscillators keep their pitch exactly
 // over hours. Only the increment is computed in floating point.
 //
-// Written once for one oscillator (PhaseAccumulator) and for four oscillators in the lanes of a
-// vector (PhaseAccumulator4); both give the same bits.
+// Written for one oscillator one sample at a time (PhaseAccumulator) and four consecutive
+// samples at a time (PhaseAccumulatorRun); both give the same bits.
 
 #include <cstdint>
 #include <type_traits>
@@ -36,9 +36,12 @@ struct BasicPhaseStep {
     }
 
     // The same for an increment in [0, 0.5], where the nearest whole cycle is 0 (0.5 rounds to
-    // even): the common case of an oscillator below a quarter of the rate, without the rounding.
+    // even) and the floor of a part is its truncation: the common case of an oscillator below
+    // half the rate, with less work.
     static BasicPhaseStep splitSmall(Float increment) {
-        return splitRemainder(increment);
+        const Float q = increment * 1073741824.0f;  // 2^30
+        const Int whole = truncToInt(q);
+        return {whole, truncToInt((q - toFloat(whole)) * 16777216.0f)};  // 2^24
     }
 
 private:
@@ -66,35 +69,29 @@ auto splitIncrement(Float increment) {
 using PhaseStep = BasicPhaseStep<float, std::int32_t>;
 using PhaseStep4 = BasicPhaseStep<Float4, Int4>;
 
-template <class Float, class Int, class UInt>
-struct BasicPhaseAccumulator {
-    using Step = BasicPhaseStep<Float, Int>;
-
-    UInt phase{};     // 30 bits, 2^-30 cycles
-    Int fraction{};   // 24 bits, 2^-54 cycles
+struct PhaseAccumulator {
+    std::uint32_t phase = 0;    // 30 bits, 2^-30 cycles
+    std::int32_t fraction = 0;  // 24 bits, 2^-54 cycles
 
     // First sample after a state reset: the phase starts where it is told, with no advance.
-    void start(UInt startPhase) {
+    void start(std::uint32_t startPhase) {
         phase = startPhase;
-        fraction = Int{};
+        fraction = 0;
     }
 
-    void advance(Step step) {
-        const Int sum = fraction + step.fraction;
+    void advance(PhaseStep step) {
+        const std::int32_t sum = fraction + step.fraction;
         fraction = sum & 0xFFFFFF;
-        const Int carry = sum >> 24;
-        phase = (phase + UInt(carry) + UInt(step.whole)) & 0x3FFFFFFFu;
+        const std::int32_t carry = sum >> 24;
+        phase = (phase + std::uint32_t(carry) + std::uint32_t(step.whole)) & 0x3FFFFFFFu;
     }
 
     // One sample at increment cycles per sample.
-    void advance(Float increment) { advance(Step::split(increment)); }
+    void advance(float increment) { advance(PhaseStep::split(increment)); }
 
     // The phase in cycles, in [0, 1), from its top 24 bits.
-    Float output() const { return toFloat(Int(phase >> 6)) * 5.9604645e-8f; }  // 2^-24
+    float output() const { return toFloat(std::int32_t(phase >> 6)) * 5.9604645e-8f; }  // 2^-24
 };
-
-using PhaseAccumulator = BasicPhaseAccumulator<float, std::int32_t, std::uint32_t>;
-using PhaseAccumulator4 = BasicPhaseAccumulator<Float4, Int4, UInt4>;
 
 // The lanes moved up by n (lane i + n gets lane i), zeros shifted in.
 template <int n>

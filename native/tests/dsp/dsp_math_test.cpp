@@ -1,11 +1,12 @@
-// The single-precision helpers against the library functions, and the phase accumulator
-// against a transcription of its integer steps.
+// The single-precision helpers against the library functions (and their lanes against the
+// scalar), and the phase accumulator against a transcription of its integer steps.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "dsp/fast_math.h"
 #include "dsp/lanes.h"
@@ -43,6 +44,28 @@ TEST(FastMath, MatchesTheLibraryToSinglePrecision) {
     EXPECT_EQ(fastExp2(std::nanf("")), fastExp2(-126.0f));
 }
 
+TEST(FastMath, LanesGiveTheBitsOfTheScalar) {
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 50000; ++i) {
+        Float4 e, x, angle, s;
+        for (int l = 0; l < 4; ++l) {
+            e[l] = -30.0f + 60.0f * unit(random);
+            x[l] = std::exp2(-20.0f + 44.0f * unit(random));
+            angle[l] = 1e-6f + 1.5676f * unit(random);
+            s[l] = -1.5707963f + 3.1415926f * unit(random);
+        }
+        const Float4 exp2s = fastExp2(e), logs = fastLog(x), tans = fastTanQuarterTurn(angle),
+                     sines = fastSinHalfTurn(s);
+        for (int l = 0; l < 4; ++l) {
+            ASSERT_EQ(exp2s[l], fastExp2(e[l])) << e[l];
+            ASSERT_EQ(logs[l], fastLog(x[l])) << x[l];
+            ASSERT_EQ(tans[l], fastTanQuarterTurn(angle[l])) << angle[l];
+            ASSERT_EQ(sines[l], fastSinHalfTurn(s[l])) << s[l];
+        }
+    }
+}
+
 TEST(Lanes, RoundingHelpersAgreeWithTheLibrary) {
     std::mt19937 random(5);
     std::vector<float> values = {0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f, 0.49999997f, -0.0f,
@@ -55,6 +78,7 @@ TEST(Lanes, RoundingHelpersAgreeWithTheLibrary) {
         EXPECT_EQ(floorOf(x), std::floor(x)) << x;
         const Float4 lanes = roundHalfEven(splat(x));
         EXPECT_EQ(lanes[2], std::rint(x)) << x;
+        EXPECT_EQ(floorOf(splat(x))[1], std::floor(x)) << x;
         if (std::fabs(x) < 2e9f) {
             EXPECT_EQ(toFloat(floorToInt(x)), std::floor(x)) << x;
         }
@@ -80,27 +104,33 @@ struct ReferencePhase {
     }
 };
 
-TEST(PhaseAccumulator, FollowsTheIntegerStepsInOneAndFourLanes) {
+TEST(PhaseAccumulator, FollowsTheIntegerStepsOneSampleOrFourAtATime) {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> increment(-3.0f, 3.0f);
-    ReferencePhase reference[4];
-    PhaseAccumulator4 lanes;
-    PhaseAccumulator single;
-    for (int i = 0; i < 20000; ++i) {
-        Float4 inc;
-        for (int l = 0; l < 4; ++l) {
-            inc[l] = l == 0 ? 440.0f / 48000.0f : increment(random);
-            reference[l].advance(inc[l]);
+    // Four oscillators, one of them steady; each advances one sample at a time and, from the
+    // same increments, four consecutive samples at a time.
+    for (int oscillator = 0; oscillator < 4; ++oscillator) {
+        ReferencePhase reference;
+        PhaseAccumulator single;
+        PhaseAccumulatorRun run{PhaseAccumulator{}};
+        for (int i = 0; i < 20000; i += 4) {
+            Float4 inc;
+            for (int l = 0; l < 4; ++l)
+                inc[l] = oscillator == 0 ? 440.0f / 48000.0f : increment(random);
+            const UInt4 phases = run.advance(PhaseStep4::split(inc));
+            for (int l = 0; l < 4; ++l) {
+                reference.advance(inc[l]);
+                single.advance(inc[l]);
+                ASSERT_EQ(std::int64_t(single.phase), reference.phase) << i;
+                ASSERT_EQ(std::int64_t(single.fraction), reference.fraction) << i;
+                ASSERT_EQ(phases[l], single.phase) << i;
+            }
+            ASSERT_EQ(run.state().phase, single.phase);
+            ASSERT_EQ(run.state().fraction, single.fraction);
         }
-        single.advance(inc[1]);
-        lanes.advance(inc);
-        for (int l = 0; l < 4; ++l) {
-            ASSERT_EQ(std::int64_t(lanes.phase[l]), reference[l].phase) << i;
-            ASSERT_EQ(std::int64_t(lanes.fraction[l]), reference[l].fraction) << i;
-        }
-        ASSERT_EQ(single.phase, lanes.phase[1]);
     }
     // The output is the top 24 of the 30 bits.
+    PhaseAccumulator single;
     single.start(150323855u);
     EXPECT_EQ(single.output(), float(150323855u >> 6) / 16777216.0f);
     // 440 Hz at 48 kHz after one second: 440 whole cycles, so back at the start within the
@@ -109,6 +139,29 @@ TEST(PhaseAccumulator, FollowsTheIntegerStepsInOneAndFourLanes) {
     for (int i = 0; i < 48000; ++i) tone.advance(440.0f / 48000.0f);
     const double expected = std::fmod(48000.0 * (440.0f / 48000.0f), 1.0);
     EXPECT_NEAR(tone.output(), expected, 1e-6);
+}
+
+TEST(PhaseStep, TheSplitOfSmallIncrementsAgreesWithTheGeneralOne) {
+    std::mt19937 random(9);
+    std::vector<float> increments = {0.0f, 0.5f, 0.49999997f, 1e-30f, 1.1920929e-7f,
+                                     std::ldexp(1.0f, -31), 0.25f, 0.1f};
+    for (int i = 0; i < 100000; ++i)
+        increments.push_back(std::uniform_real_distribution<float>(0.0f, 0.5f)(random) *
+                             std::exp2(std::uniform_real_distribution<float>(-24.0f, 0.0f)(random)));
+    for (std::size_t i = 0; i + 4 <= increments.size(); ++i) {
+        const PhaseStep general = PhaseStep::split(increments[i]);
+        const PhaseStep small = PhaseStep::splitSmall(increments[i]);
+        ASSERT_EQ(small.whole, general.whole) << increments[i];
+        ASSERT_EQ(small.fraction, general.fraction) << increments[i];
+        // In lanes, each lane as the scalar.
+        const Float4 lanes = loadLanes<Float4>(increments.data() + i);
+        const PhaseStep4 lanesGeneral = PhaseStep4::split(lanes);
+        const PhaseStep4 lanesSmall = PhaseStep4::splitSmall(lanes);
+        ASSERT_EQ(lanesGeneral.whole[0], general.whole);
+        ASSERT_EQ(lanesGeneral.fraction[0], general.fraction);
+        ASSERT_EQ(lanesSmall.whole[0], general.whole);
+        ASSERT_EQ(lanesSmall.fraction[0], general.fraction);
+    }
 }
 
 }  // namespace

@@ -139,14 +139,15 @@ struct VoiceRig {
     void set(std::initializer_list<std::pair<const char*, float>> values) {
         for (const auto& [label, value] : values) (*this)[label] = value;
     }
-    // Renders frames samples in blocks of at most 100; returns left and right interleaved.
-    std::vector<float> render(int frames) {
+    // Renders frames samples in blocks of at most block frames; returns left and right
+    // interleaved.
+    std::vector<float> render(int frames, int block = 100) {
         std::vector<float> out;
-        std::vector<float> in(100, input), left(100), right(100);
+        std::vector<float> in(block, input), left(block), right(block);
         const float* inputs[] = {in.data()};
         float* outputs[] = {left.data(), right.data()};
         while (frames > 0) {
-            const int n = std::min(frames, 100);
+            const int n = std::min(frames, block);
             voice->process(n, inputs, outputs);
             for (int i = 0; i < n; ++i) {
                 out.push_back(left[i]);
@@ -340,6 +341,28 @@ TEST(Voice, SupersawWidthZeroIsTheSameInBothChannels) {
         energy += out[i] * out[i];
     }
     EXPECT_GT(energy, 1.0);
+}
+
+TEST(Voice, GivesTheSameOutputInBlocksOfAnySize) {
+    // Every source, both LFOs moving the pitch, cutoff, resonance, width and pan, a glide and
+    // key tracking, through each filter: blocks of 1 and of 37 frames against 256 (which the
+    // voice renders in chunks of 128).
+    for (const float acid : {0.0f, 1.0f}) {
+        const auto render = [&](int block) {
+            VoiceRig rig;
+            rig.input = 0.3f;
+            rig.set({{"gate", 1}, {"freq", 180}, {"glide", 0.1f}, {"key_track", 0.7f},
+                     {"pwm", 1}, {"noise", 0.2f}, {"hoover", 1}, {"sample_level", 0.5f},
+                     {"acid_filter", acid}, {"resonance", 0.8f}, {"mod-lfo1-hz", 6},
+                     {"mod-lfo1-shape", 1}, {"mod-lfo2-hz", 1.3f}, {"mod-lfo2-shape", 5},
+                     {"mod-l1-t0", 0.1f}, {"mod-l1-t1", 0.5f}, {"mod-l2-t2", 0.2f},
+                     {"mod-l1-t4", 0.5f}, {"mod-l2-t12", 0.5f}, {"mod-l2-t3", 0.3f}});
+            return rig.render(3000, block);
+        };
+        const std::vector<float> reference = render(256);
+        EXPECT_EQ(render(1), reference) << acid;
+        EXPECT_EQ(render(37), reference) << acid;
+    }
 }
 
 const float kBadValues[] = {std::numeric_limits<float>::quiet_NaN(),

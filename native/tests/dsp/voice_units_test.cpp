@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -242,6 +243,84 @@ TEST(Supersaw, SmoothsTheWrapOverOneSample) {
         change += value - (2 * before - 1 - inc);
     }
     EXPECT_NEAR(second[0] - first[0], change * std::sqrt(0.5), 1e-4);
+}
+
+// Moving controls for the oscillators: a pitch with vibrato, a sweeping detune and width.
+struct OscillatorControls {
+    std::vector<float> pitch, detune, width, level, sweep;
+    explicit OscillatorControls(int frames, bool steady = false) {
+        for (int i = 0; i < frames; ++i) {
+            const float t = steady ? 0.0f : static_cast<float>(i);
+            pitch.push_back(300.0f + 40.0f * std::sin(t / 17.0f));
+            detune.push_back(0.5f + 0.4f * std::sin(t / 23.0f));
+            width.push_back(0.5f + 0.5f * std::sin(t / 29.0f));
+            level.push_back(0.7f);
+            sweep.push_back(0.4f * std::cos(t / 31.0f));
+        }
+    }
+};
+
+// A unit rendered in calls of the given frame counts (cycled), from a state reset: render(from,
+// frames, first) renders frames from frame from. Four frames run in lanes, the rest one at a
+// time, so differently cut runs take different paths that must give the same bits.
+template <class Render>
+void renderInCalls(const std::vector<int>& sizes, int frames, Render&& render) {
+    for (int from = 0, call = 0; from < frames; ++call) {
+        const int n = std::min(sizes[call % sizes.size()], frames - from);
+        render(from, n, from == 0);
+        from += n;
+    }
+}
+
+TEST(Supersaw, GivesTheSameBitsHoweverARunIsCut) {
+    constexpr int kFrames = 300;
+    for (const bool steady : {false, true}) {
+        const OscillatorControls c(kFrames, steady);
+        const auto run = [&](const std::vector<int>& sizes) {
+            Supersaw saws;
+            std::vector<float> left(kFrames), right(kFrames);
+            renderInCalls(sizes, kFrames, [&](int from, int n, bool first) {
+                saws.render<IncrementRange::Small>(first, &c.pitch[from], &c.detune[from],
+                                                   &c.width[from], &c.level[from],
+                                                   1.0f / 48000.0f, &left[from], &right[from], n);
+            });
+            left.insert(left.end(), right.begin(), right.end());
+            return left;
+        };
+        const std::vector<float> whole = run({kFrames});
+        EXPECT_EQ(run({1}), whole) << steady;
+        EXPECT_EQ(run({3, 8, 1, 13, 5}), whole) << steady;
+        // The general increment split gives the same steps.
+        Supersaw saws;
+        std::vector<float> left(kFrames), right(kFrames);
+        saws.render<IncrementRange::Any>(true, c.pitch.data(), c.detune.data(), c.width.data(),
+                                         c.level.data(), 1.0f / 48000.0f, left.data(),
+                                         right.data(), kFrames);
+        left.insert(left.end(), right.begin(), right.end());
+        EXPECT_EQ(left, whole) << steady;
+    }
+}
+
+TEST(PulsePair, GivesTheSameBitsHoweverARunIsCut) {
+    constexpr int kFrames = 300;
+    for (const bool steady : {false, true}) {
+        const OscillatorControls c(kFrames, steady);
+        const auto run = [&](const std::vector<int>& sizes) {
+            PulsePair pair;
+            auto lines = std::make_unique<PulseLines>();
+            std::vector<float> left(kFrames), right(kFrames);
+            renderInCalls(sizes, kFrames, [&](int from, int n, bool first) {
+                pair.render<IncrementRange::Small, true>(
+                    first, &c.pitch[from], &c.sweep[from], &c.level[from], &c.width[from],
+                    1.0f / 48000.0f, 48000.0f, *lines, &left[from], &right[from], n);
+            });
+            left.insert(left.end(), right.begin(), right.end());
+            return left;
+        };
+        const std::vector<float> whole = run({kFrames});
+        EXPECT_EQ(run({1}), whole) << steady;
+        EXPECT_EQ(run({3, 8, 1, 13, 5}), whole) << steady;
+    }
 }
 
 // A pulse pair at level 1 and width 0 (A on the left, B on the right) from a state reset, with
