@@ -28,6 +28,10 @@ typedef std::uint32_t UInt4 __attribute__((vector_size(16)));
 template <class F>
 using IntLanes = std::conditional_t<std::is_same_v<F, float>, std::int32_t, Int4>;
 
+// The number of lanes: 1 for a scalar, 4 for a vector.
+template <class T>
+inline constexpr int kLaneCount = static_cast<int>(sizeof(T) / sizeof(float));
+
 inline Float4 splat(float x) { return Float4{x, x, x, x}; }
 
 // x as a scalar or in every lane.
@@ -82,9 +86,13 @@ T laneNumbers() {
         return T{0, 1, 2, 3};
 }
 
-// Lane k.
+// Lane k, and the last lane.
 inline float lane(float x, int) { return x; }
 inline float lane(Float4 x, int k) { return x[k]; }
+template <class F>
+float lastLane(F x) {
+    return lane(x, kLaneCount<F> - 1);
+}
 
 inline std::int32_t truncToInt(float x) { return static_cast<std::int32_t>(x); }
 inline Int4 truncToInt(Float4 x) { return __builtin_convertvector(x, Int4); }

@@ -89,7 +89,7 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
     }
 
     forEachFrameGroup(frames, [&]<class V>(int i) {
-        constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(float));
+        constexpr int kLanes = kLaneCount<V>;
         const V p = loadLanes<V>(pitch + i);
         // The first sample after a state reset keeps the start phase, with no advance, and
         // its parabola step is 0.

@@ -176,7 +176,7 @@ struct Voice::LadderPolicy {
     }
 };
 
-// Everything a chunk computes before its oscillators and filter, one value per frame.
+// The signals of one chunk, one value per frame, from pass to pass.
 struct Voice::ChunkSignals {
     float glide[kChunk];  // Hz
     std::int32_t noise[kChunk];
@@ -363,16 +363,17 @@ void Voice::process(int count, const float* const* inputs, float* const* outputs
 // The per-sample steps run as a series of passes over the chunk, each pass one part of the
 // steps for every sample. Every pass uses only what earlier passes computed for the same or
 // earlier samples, so the arithmetic is that of one sample after another. The passes are split
-// by what waits for the previous sample: the recursions (glide, noise, LFOs, oscillators,
-// filter states) run sample by sample, everything else four samples at a time.
+// by what waits for the previous sample: the recursions (glide, noise, LFOs, the two sines,
+// velocity, filter states) run sample by sample; everything else, the oscillators' integer
+// phases among it, four samples at a time.
 void Voice::renderChunk(const BlockControls& c, int frames, const float* sampleLayer,
                         float* left, float* right) {
     ChunkSignals s;
     renderControlSignals(c, frames, sampleLayer, s);
 
-    float largestPitch = 0.0f;
-    for (int i = 0; i < frames; ++i) largestPitch = atLeast(absolute(s.pitch[i]), largestPitch);
-    const bool small = largestPitch <= smallIncrementPitchLimit(rate_.rate);
+    const float limit = smallIncrementPitchLimit(rate_.rate);
+    bool small = true;
+    for (int i = 0; i < frames; ++i) small &= absolute(s.pitch[i]) <= limit;
     if (small && c.pulsesAudible)
         renderSources<IncrementRange::Small, true>(c, frames, s);
     else if (small)
@@ -497,8 +498,8 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
             V factor = allLanes<V>(keyFactor_);
             if (anyLane(glide != keyGlide_)) {
                 factor = keyTrackFactor(glide, c.keyTrack);
-                keyGlide_ = lane(glide, sizeof(V) / sizeof(float) - 1);
-                keyFactor_ = lane(factor, sizeof(V) / sizeof(float) - 1);
+                keyGlide_ = lastLane(glide);
+                keyFactor_ = lastLane(factor);
             }
             storeLanes(s.keyFactor + i, factor);
         });
