@@ -13,7 +13,7 @@ namespace korvane {
 // One sample's coefficients.
 template <class V>
 struct AcidCoefficients {
-    V tuning;         // R / (1 + R), the gain of each integrator step
+    V tuning;  // R / (1 + R), the gain of each integrator step
     V inverseA1, inverseD2, inverseD3;
     V uGain, vGain;   // R / D2, R / D3
     V wGain;          // weight of the last stage in the feedback sum
@@ -46,8 +46,8 @@ AcidCoefficients<V> acidCoefficients(V R, V r, V nf) {
     const V d4 = (1.0f - c.vGain * 0.5f) * R + 1.0f;
     const V inverseD4 = 1.0f / d4;
     const V e = r2 * 0.5f * inverseD4 * c.inverseD3 + 1.0f;
-    const V f = k * 0.0051455377f * r2 * r2 * c.inverseA1 * c.inverseD2 * c.inverseD3 * inverseD4 +
-                1.0f;
+    const V f =
+        k * 0.0051455377f * r2 * r2 * c.inverseA1 * c.inverseD2 * c.inverseD3 * inverseD4 + 1.0f;
     c.wGain = r2 * 0.0051455377f * R * inverseD4 * c.inverseD3 * c.inverseD2;
     c.feedback = k * c.inverseA1;
     c.inputGain = e / f;
@@ -69,9 +69,8 @@ V acidDrive(V x) {
 // One sample from the states s1 ... s4 and the driven input: the new states (not yet flushed)
 // and the output, as weights of the unit values (see UnitWeights), with the coefficients V.
 template <class S1, class S2, class S3, class S4, class D, class V>
-FourStateResult<AllUnitWeights> acidFormulas(const S1& s1, const S2& s2, const S3& s3,
-                                             const S4& s4, const D& drive,
-                                             const AcidCoefficients<V>& c) {
+FourStateResult<AllUnitWeights> acidFormulas(const S1& s1, const S2& s2, const S3& s3, const S4& s4,
+                                             const D& drive, const AcidCoefficients<V>& c) {
     const auto t1 = s1 * 0.5f * c.tuning + s2;
     const auto u = t1 * c.uGain;
     const auto h = u * 0.5f;
@@ -89,11 +88,9 @@ FourStateResult<AllUnitWeights> acidFormulas(const S1& s1, const S2& s2, const S
 
 // The maps of four consecutive samples from their coefficients (one sample per lane).
 inline void acidMaps(const AcidCoefficients<Float4>& c, FourStateMap* maps) {
-    buildFourStateMaps(
-        [&](const auto& s1, const auto& s2, const auto& s3, const auto& s4, const auto& drive) {
-            return acidFormulas(s1, s2, s3, s4, drive, c);
-        },
-        maps);
+    buildFourStateMaps([&](const auto& s1, const auto& s2, const auto& s3, const auto& s4,
+                           const auto& drive) { return acidFormulas(s1, s2, s3, s4, drive, c); },
+                       maps);
 }
 
 }  // namespace korvane

@@ -15,7 +15,7 @@
 namespace korvane {
 
 struct GateCounters {
-    float held = 0.0f;         // samples since the gate last rose, frozen while the gate is 0
+    float held = 0.0f;          // samples since the gate last rose, frozen while the gate is 0
     std::int32_t released = 0;  // samples since the gate became 0, 0 while it is not
 
     void step(float gate, float previousGate) {
@@ -76,11 +76,12 @@ struct AmpEnvelope {
 
     template <class V>
     V levelAt(V t, V u, const AmpEnvelopeTimes& times) const {
-        const V decayPart = atLeast(
-            1.0f - (t - (1.0f - startLevel) * times.attackLength) * times.decaySlope, times.sustain);
+        const V decayPart =
+            atLeast(1.0f - (t - (1.0f - startLevel) * times.attackLength) * times.decaySlope,
+                    times.sustain);
         const V attackPart = t * times.inverseAttackLength + startLevel;
-        return flushToZero(atLeast(
-            atMost(decayPart, attackPart) * (1.0f - u * times.inverseReleaseLength), 0.0f));
+        return flushToZero(
+            atLeast(atMost(decayPart, attackPart) * (1.0f - u * times.inverseReleaseLength), 0.0f));
     }
 };
 

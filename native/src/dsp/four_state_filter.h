@@ -59,9 +59,8 @@ struct UnitWeights {
     // f.template operator()<j>() for j = 0 ... 4, at compile time.
     template <class F>
     static void forEachUnit(F&& f) {
-        [&]<int... j>(std::integer_sequence<int, j...>) {
-            (f.template operator()<j>(), ...);
-        }(std::make_integer_sequence<int, 5>{});
+        [&]<int... j>(std::integer_sequence<int, j...>) { (f.template operator()<j>(), ...); }
+        (std::make_integer_sequence<int, 5>{});
     }
 };
 
@@ -120,8 +119,8 @@ UnitWeights<a> operator*(K k, const UnitWeights<a>& x) {
 // formulas(s1, s2, s3, s4, input) returns FourStateResult<AllUnitWeights>.
 template <class Formulas>
 void buildFourStateMaps(const Formulas& formulas, FourStateMap* maps) {
-    const FourStateResult<AllUnitWeights> unit = formulas(
-        unitValue<0>(), unitValue<1>(), unitValue<2>(), unitValue<3>(), unitValue<4>());
+    const FourStateResult<AllUnitWeights> unit =
+        formulas(unitValue<0>(), unitValue<1>(), unitValue<2>(), unitValue<3>(), unitValue<4>());
 
     // Lanes are samples here; the map wants the four new states of one sample in one vector.
     AllUnitWeights::forEachUnit([&]<int j>() {

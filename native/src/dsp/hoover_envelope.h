@@ -34,7 +34,8 @@ struct HooverEnvelope {
                                                   1.0f - (c - attackLength) * decayPerSample),
                                            0.0f));
         });
-        if (count > 0) count = static_cast<std::int32_t>(std::min(count + std::int64_t{frames} - 1, kLimit));
+        if (count > 0)
+            count = static_cast<std::int32_t>(std::min(count + std::int64_t{frames} - 1, kLimit));
     }
 };
 

@@ -30,7 +30,7 @@ LadderSectionCoefficients<V> ladderSectionCoefficients(V g, V p, V q) {
     const V inverseBoth = 1.0f / (a0 * m1);
     const V inverseA0 = m1 * inverseBoth;
     const V inverseM1 = a0 * inverseBoth;
-    constexpr float kLimit = 0.9999999f;        // 1 - 2^-23
+    constexpr float kLimit = 0.9999999f;          // 1 - 2^-23
     constexpr float kFloorGain = 0.00048828122f;  // just below 2^-11
     LadderSectionCoefficients<V> c;
     c.k2 = clampTo((1.0f - gp + m) * inverseA0, -kLimit, kLimit);
@@ -39,8 +39,9 @@ LadderSectionCoefficients<V> ladderSectionCoefficients(V g, V p, V q) {
     c.c1 = atLeast(squareRoot(atLeast(m, 0.0f)) * 2.0f * inverseM1, kFloorGain);
     const V inverseGains = 1.0f / (c.c1 * c.c2);
     c.outputGain = gg * inverseA0;
-    c.b1Gain = (gp + 2.0f) * 2.0f * inverseA0 * c.c1 * inverseGains;         // / (c2 a0)
-    c.f0Gain = (gp + 1.0f - m) * 4.0f * inverseM1 * inverseA0 * inverseGains;  // / ((M + 1) a0 c2 c1)
+    c.b1Gain = (gp + 2.0f) * 2.0f * inverseA0 * c.c1 * inverseGains;  // / (c2 a0)
+    c.f0Gain =
+        (gp + 1.0f - m) * 4.0f * inverseM1 * inverseA0 * inverseGains;  // / ((M + 1) a0 c2 c1)
     return c;
 }
 
@@ -89,11 +90,9 @@ FourStateResult<AllUnitWeights> ladderFormulas(const S1& s1, const S2& s2, const
 
 // The maps of four consecutive samples from their coefficients (one sample per lane).
 inline void ladderMaps(const LadderCoefficients<Float4>& c, FourStateMap* maps) {
-    buildFourStateMaps(
-        [&](const auto& s1, const auto& s2, const auto& s3, const auto& s4, const auto& x) {
-            return ladderFormulas(s1, s2, s3, s4, x, c);
-        },
-        maps);
+    buildFourStateMaps([&](const auto& s1, const auto& s2, const auto& s3, const auto& s4,
+                           const auto& x) { return ladderFormulas(s1, s2, s3, s4, x, c); },
+                       maps);
 }
 
 }  // namespace korvane

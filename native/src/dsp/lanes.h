@@ -154,10 +154,10 @@ inline Float4 atMost(Float4 x, Float4 bound) { return x < bound ? x : bound; }
 inline Float4 atMost(Float4 x, float bound) { return atMost(x, splat(bound)); }
 // clamp(x, low, high); not-a-number gives low.
 inline float clampTo(float x, float low, float high) { return atMost(atLeast(x, low), high); }
-inline Float4 clampTo(Float4 x, Float4 low, Float4 high) {
-    return atMost(atLeast(x, low), high);
+inline Float4 clampTo(Float4 x, Float4 low, Float4 high) { return atMost(atLeast(x, low), high); }
+inline Float4 clampTo(Float4 x, float low, float high) {
+    return clampTo(x, splat(low), splat(high));
 }
-inline Float4 clampTo(Float4 x, float low, float high) { return clampTo(x, splat(low), splat(high)); }
 
 inline float squareRoot(float x) { return std::sqrt(x); }
 inline Float4 squareRoot(Float4 x) {
@@ -174,8 +174,12 @@ Float4 broadcastLane(Float4 x) {
     return __builtin_shuffle(x, Int4{k, k, k, k});
 }
 // {a0, b0, a1, b1} and {a2, b2, a3, b3}.
-inline Float4 interleaveLow(Float4 a, Float4 b) { return __builtin_shuffle(a, b, Int4{0, 4, 1, 5}); }
-inline Float4 interleaveHigh(Float4 a, Float4 b) { return __builtin_shuffle(a, b, Int4{2, 6, 3, 7}); }
+inline Float4 interleaveLow(Float4 a, Float4 b) {
+    return __builtin_shuffle(a, b, Int4{0, 4, 1, 5});
+}
+inline Float4 interleaveHigh(Float4 a, Float4 b) {
+    return __builtin_shuffle(a, b, Int4{2, 6, 3, 7});
+}
 
 // {a3, b0, b1, b2}: b's lanes moved up by one with a's last lane in front, as when a and b
 // hold consecutive samples.
@@ -223,9 +227,7 @@ auto floorToInt(F x) {
 }
 
 // floor(x) for every float.
-inline float floorOf(float x) {
-    return std::fabs(x) < kTwoPow23 ? toFloat(floorToInt(x)) : x;
-}
+inline float floorOf(float x) { return std::fabs(x) < kTwoPow23 ? toFloat(floorToInt(x)) : x; }
 inline Float4 floorOf(Float4 x) {
     // Lanes of 2^23 and above are whole already; the clamp keeps their conversion in range.
     const Float4 limited = clampTo(x, -kTwoPow23, kTwoPow23);

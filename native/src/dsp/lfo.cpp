@@ -34,7 +34,6 @@ LfoTables makeLfoTables() {
     return tables;
 }
 
-
 constexpr int kRunFrames = 128;  // samples per run of the three passes
 
 // The constants of the phase step: the increments, and per lane what the step adds or takes
@@ -62,8 +61,8 @@ void stepPhases(Float4& phase, Float4& held, const PhaseStepping& c, float rando
 }
 
 template <LfoShape shape>
-void renderShape(const float* phases, const float* helds, const LfoTables& tables,
-                 float* values, int frames) {
+void renderShape(const float* phases, const float* helds, const LfoTables& tables, float* values,
+                 int frames) {
     forEachFrameGroup(frames, [&]<class V>(int i) {
         const V phase = loadLanes<V>(phases + i);
         V value;
@@ -90,24 +89,19 @@ void renderShape(const float* phases, const float* helds, const LfoTables& table
     });
 }
 
-void renderShape(LfoShape shape, const float* phases, const float* helds,
-                 const LfoTables& tables, float* values, int frames) {
+void renderShape(LfoShape shape, const float* phases, const float* helds, const LfoTables& tables,
+                 float* values, int frames) {
+    const auto render = [&]<LfoShape s>() {
+        renderShape<s>(phases, helds, tables, values, frames);
+    };
     switch (shape) {
-        case LfoShape::Sine: renderShape<LfoShape::Sine>(phases, helds, tables, values, frames); break;
-        case LfoShape::Triangle:
-            renderShape<LfoShape::Triangle>(phases, helds, tables, values, frames);
-            break;
-        case LfoShape::SawDown:
-            renderShape<LfoShape::SawDown>(phases, helds, tables, values, frames);
-            break;
-        case LfoShape::SawUp: renderShape<LfoShape::SawUp>(phases, helds, tables, values, frames); break;
-        case LfoShape::Square:
-            renderShape<LfoShape::Square>(phases, helds, tables, values, frames);
-            break;
-        case LfoShape::Random:
-            renderShape<LfoShape::Random>(phases, helds, tables, values, frames);
-            break;
-        case LfoShape::Pump: renderShape<LfoShape::Pump>(phases, helds, tables, values, frames); break;
+        case LfoShape::Sine: return render.template operator()<LfoShape::Sine>();
+        case LfoShape::Triangle: return render.template operator()<LfoShape::Triangle>();
+        case LfoShape::SawDown: return render.template operator()<LfoShape::SawDown>();
+        case LfoShape::SawUp: return render.template operator()<LfoShape::SawUp>();
+        case LfoShape::Square: return render.template operator()<LfoShape::Square>();
+        case LfoShape::Random: return render.template operator()<LfoShape::Random>();
+        case LfoShape::Pump: return render.template operator()<LfoShape::Pump>();
     }
 }
 
@@ -131,8 +125,8 @@ void LfoPair::render(bool trigger, const LfoSettings (&settings)[2], const float
     // The usual case, an increment below a cycle per sample from a phase in [0, 1), wraps by
     // subtracting 1; anything else takes the floor.
     const Float4 increment = stepping.increment;
-    const bool smallSteps = increment[0] >= 0.0f && increment[0] < 1.0f &&
-                            increment[1] >= 0.0f && increment[1] < 1.0f;
+    const bool smallSteps =
+        increment[0] >= 0.0f && increment[0] < 1.0f && increment[1] >= 0.0f && increment[1] < 1.0f;
     for (int start = 0; start < frames; start += kRunFrames) {
         const int count = std::min(kRunFrames, frames - start);
         float phases[2][kRunFrames];

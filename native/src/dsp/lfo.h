@@ -46,7 +46,8 @@ struct LfoPair {
     // level in [-1, 1) (the same for both LFOs); pole is the 1 ms smoothing pole and
     // poleComplement 1 - pole. Writes the smoothed outputs into out1 and out2.
     void render(bool trigger, const LfoSettings (&settings)[2], const float* randomLevels,
-                const LfoTables& tables, float pole, float poleComplement, float* out1,
-                float* out2, int frames);
+                const LfoTables& tables, float pole, float poleComplement, float* out1, float* out2,
+                int frames);
 };
+
 }  // namespace korvane

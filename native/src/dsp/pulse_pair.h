@@ -33,7 +33,7 @@ struct PulseLines {
 };
 
 struct PulsePair {
-    PhaseAccumulator phases[2];     // A, B
+    PhaseAccumulator phases[2];    // A, B
     float previousSquare[2] = {};  // x^2 of the previous sample
     int writeIndex = 0;            // into both lines
 
@@ -45,8 +45,8 @@ struct PulsePair {
     // on but the pulses are neither read nor added (for a pulse level of 0).
     template <IncrementRange range, bool audible>
     void render(bool first, const float* pitch, const float* sweep, const float* level,
-                const float* width, float inverseRate, float rate, PulseLines& lines,
-                float* left, float* right, int frames);
+                const float* width, float inverseRate, float rate, PulseLines& lines, float* left,
+                float* right, int frames);
 };
 
 // table[index], lane by lane.
@@ -141,7 +141,8 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
             if (index + kLanes <= kPulseLineLength) {
                 storeLanes(line[osc] + index, stepValue);
             } else {
-                for (int k = 0; k < kLanes; ++k) line[osc][(index + k) & kMask] = lane(stepValue, k);
+                for (int k = 0; k < kLanes; ++k)
+                    line[osc][(index + k) & kMask] = lane(stepValue, k);
             }
         }
         if constexpr (audible) {
@@ -161,12 +162,12 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
             }
             const V halfWidth = 0.5f * loadLanes<V>(width + i);
             const V pulseLevel = loadLanes<V>(level + i);
-            storeLanes(left + i, loadLanes<V>(left + i) +
-                                     pulseLevel * ((1.0f - halfWidth) * pulse[0] +
-                                                   halfWidth * pulse[1]));
-            storeLanes(right + i, loadLanes<V>(right + i) +
-                                      pulseLevel * ((1.0f - halfWidth) * pulse[1] +
-                                                    halfWidth * pulse[0]));
+            storeLanes(left + i,
+                       loadLanes<V>(left + i) +
+                           pulseLevel * ((1.0f - halfWidth) * pulse[0] + halfWidth * pulse[1]));
+            storeLanes(right + i,
+                       loadLanes<V>(right + i) +
+                           pulseLevel * ((1.0f - halfWidth) * pulse[1] + halfWidth * pulse[0]));
         }
     });
 

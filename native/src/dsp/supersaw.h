@@ -84,9 +84,9 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
         const bool starting = first && i == 0;
         V saw[kSupersawSaws];
         for (int k = 0; k < kSupersawSaws; ++k) {
-            const V increment =
-                steady ? allLanes<V>(steadySteps[k].increment)
-                       : absolute((1.0f + d * kSupersawSpread[k]) * p) * inverseRate;
+            const V increment = steady
+                                    ? allLanes<V>(steadySteps[k].increment)
+                                    : absolute((1.0f + d * kSupersawSpread[k]) * p) * inverseRate;
             V phase;
             V before;
             if constexpr (std::is_same_v<V, float>) {
@@ -118,9 +118,9 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
             const auto wrapped = before > phase;
             V smoothed = phase;
             if (anyLane(wrapped))
-                smoothed = select(wrapped,
-                                  1.0f + phase * (1.0f - 1.0f / atLeast(increment, 1.1920929e-7f)),
-                                  phase);
+                smoothed =
+                    select(wrapped,
+                           1.0f + phase * (1.0f - 1.0f / atLeast(increment, 1.1920929e-7f)), phase);
             saw[k] = 2.0f * smoothed - 1.0f - increment;
         }
 
@@ -136,10 +136,10 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
                    (saw[1] * g2 + saw[5] * g6 + saw[3] * centre);
         };
         const V scale = 0.25f * loadLanes<V>(level + i);
-        storeLanes(left + i, scale * sum(gain(-w), gain(w66), gain(-w33), gain(w33), gain(-w66),
-                                         gain(w)));
-        storeLanes(right + i, scale * sum(gain(w), gain(-w66), gain(w33), gain(-w33), gain(w66),
-                                          gain(-w)));
+        storeLanes(left + i,
+                   scale * sum(gain(-w), gain(w66), gain(-w33), gain(w33), gain(-w66), gain(w)));
+        storeLanes(right + i,
+                   scale * sum(gain(w), gain(-w66), gain(w33), gain(-w33), gain(w66), gain(-w)));
     });
 
     for (int k = 0; k < kSupersawSaws; ++k) {

@@ -144,9 +144,7 @@ struct Voice::BlockControls {
     FilterEnvelopeTimes filterTimes;
     AmpEnvelopeTimes ampTimes;
 
-    float depthOf(int lfo, ModTarget target) const {
-        return depth[lfo][static_cast<int>(target)];
-    }
+    float depthOf(int lfo, ModTarget target) const { return depth[lfo][static_cast<int>(target)]; }
     float baseOf(ModTarget target) const { return base[static_cast<int>(target)]; }
     bool modulated(ModTarget target) const {
         return depthOf(0, target) != 0.0f || depthOf(1, target) != 0.0f;
@@ -199,7 +197,7 @@ struct Voice::ChunkSignals {
     float sampleLevel[kChunk];
     float hooverDepth[kChunk];
     float keyFactor[kChunk];  // (glide / middle C)^key_track
-    float pitch[kChunk];  // Hz
+    float pitch[kChunk];      // Hz
     float subCoefficient[kChunk];
     float noiseAndSample[kChunk];  // the noise and sample-layer contributions
     // Filter controls, padded to whole groups of four frames for the map builders.
@@ -326,8 +324,8 @@ Voice::BlockControls Voice::readControls() const {
     // A pulse level that is 0 throughout (a base of 0 or below, no depth) leaves the pulses
     // out of the mix; they run on for when it rises.
     c.pulsesAudible = c.baseOf(ModTarget::Pulse) > 0.0f || c.modulated(ModTarget::Pulse);
-    c.volumeDepthSum = std::fabs(c.depthOf(0, ModTarget::Volume)) +
-                       std::fabs(c.depthOf(1, ModTarget::Volume));
+    c.volumeDepthSum =
+        std::fabs(c.depthOf(0, ModTarget::Volume)) + std::fabs(c.depthOf(1, ModTarget::Volume));
 
     c.acid = !(std::fabs(zone(kAcidFilter)) < 1.0f);  // a whole part other than 0
     c.cutoff = zone(kCutoff);
@@ -366,8 +364,8 @@ void Voice::process(int count, const float* const* inputs, float* const* outputs
 // by what waits for the previous sample: the recursions (glide, noise, LFOs, the two sines,
 // velocity, filter states) run sample by sample; everything else, the oscillators' integer
 // phases among it, four samples at a time.
-void Voice::renderChunk(const BlockControls& c, int frames, const float* sampleLayer,
-                        float* left, float* right) {
+void Voice::renderChunk(const BlockControls& c, int frames, const float* sampleLayer, float* left,
+                        float* right) {
     ChunkSignals s;
     renderControlSignals(c, frames, sampleLayer, s);
 
@@ -428,8 +426,7 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     };
     const auto modulatedLevel = [&]<class V>(int i, ModTarget target) {
         if (!c.modulated(target)) return allLanes<V>(clampTo(c.baseOf(target), 0.0f, 1.0f));
-        return clampTo(c.baseOf(target) + modulation.template operator()<V>(i, target), 0.0f,
-                       1.0f);
+        return clampTo(c.baseOf(target) + modulation.template operator()<V>(i, target), 0.0f, 1.0f);
     };
 
     // Source levels: a level no LFO moves is the same for the whole chunk.
@@ -453,17 +450,17 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
 
     // Noise and the sample layer, volume and pan.
     forEachFrameGroup(frames, [&]<class V>(int i) {
-        storeLanes(s.noiseAndSample + i,
-                   loadLanes<V>(s.noiseLevel + i) * noiseAudio(loadLanes<IntLanes<V>>(s.noise + i)) +
-                       loadLanes<V>(s.sampleLevel + i) * loadLanes<V>(sampleLayer + i));
+        storeLanes(
+            s.noiseAndSample + i,
+            loadLanes<V>(s.noiseLevel + i) * noiseAudio(loadLanes<IntLanes<V>>(s.noise + i)) +
+                loadLanes<V>(s.sampleLevel + i) * loadLanes<V>(sampleLayer + i));
         // Volume only ever lowers the level; pan attenuates one side.
         storeLanes(s.volume + i,
                    atLeast(1.0f - (c.volumeDepthSum -
                                    modulation.template operator()<V>(i, ModTarget::Volume)) *
                                       0.5f,
                            0.0f));
-        const V pan =
-            clampTo(modulation.template operator()<V>(i, ModTarget::Pan), -1.0f, 1.0f);
+        const V pan = clampTo(modulation.template operator()<V>(i, ModTarget::Pan), -1.0f, 1.0f);
         storeLanes(s.panLeft + i, atMost(1.0f - pan, 1.0f));
         storeLanes(s.panRight + i, atMost(1.0f + pan, 1.0f));
     });
@@ -473,17 +470,16 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     forEachFrameGroup(frames, [&]<class V>(int i) {
         V pitchFactor = allLanes<V>(1.0f);
         if (c.pitchModulated)
-            pitchFactor =
-                fastExp2(clampTo(modulation.template operator()<V>(i, ModTarget::Pitch),
-                                 -kPitchModulationLimit, kPitchModulationLimit));
+            pitchFactor = fastExp2(clampTo(modulation.template operator()<V>(i, ModTarget::Pitch),
+                                           -kPitchModulationLimit, kPitchModulationLimit));
         const V pitch =
             pitchFactor *
             (1.0f - loadLanes<V>(s.hooverLevel + i) * 0.25f * loadLanes<V>(s.hooverDepth + i)) *
             loadLanes<V>(s.glide + i);
         storeLanes(s.pitch + i, pitch);
-        storeLanes(s.subCoefficient + i,
-                   fastSinHalfTurn(clampTo(pitch * rate_.subScale, -kAngleLimit, kAngleLimit)) *
-                       2.0f);
+        storeLanes(
+            s.subCoefficient + i,
+            fastSinHalfTurn(clampTo(pitch * rate_.subScale, -kAngleLimit, kAngleLimit)) * 2.0f);
     });
 
     // Key tracking: the glide settles on its note, so the factor is kept while the glide
@@ -509,8 +505,7 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     forEachFrameGroup(frames, [&]<class V>(int i) {
         V cutoffFactor = allLanes<V>(1.0f);
         if (c.cutoffModulated)
-            cutoffFactor =
-                fastExp2(modulation.template operator()<V>(i, ModTarget::Cutoff) * 5.0f);
+            cutoffFactor = fastExp2(modulation.template operator()<V>(i, ModTarget::Cutoff) * 5.0f);
         storeLanes(s.cutoff + i,
                    clampTo(c.cutoff * loadLanes<V>(s.keyFactor + i) * cutoffFactor *
                                (loadLanes<V>(s.filterLevel + i) * (8.0f * c.envAmount) + 1.0f),
@@ -528,8 +523,7 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
         storeLanes(s.prewarp + i,
                    fastTanQuarterTurn(atMost(cutoff * rate_.piOverRate, kAngleLimit)));
         if (c.acid)
-            storeLanes(s.normalized + i,
-                       clampTo(fastLog10(cutoff * 0.05f) / 3.0f, 0.0f, 0.97f));
+            storeLanes(s.normalized + i, clampTo(fastLog10(cutoff * 0.05f) / 3.0f, 0.0f, 0.97f));
     });
     // The map builders read whole groups of four frames: repeat the last frame's controls.
     for (int i = frames; i % 4 != 0; ++i) {
@@ -573,8 +567,8 @@ void Voice::renderSources(const BlockControls& c, int frames, ChunkSignals& s) {
                                          s.mixRight, frames);
     // The sub, noise and the sample layer, the same in both channels.
     forEachFrameGroup(frames, [&]<class V>(int i) {
-        const V mono =
-            loadLanes<V>(s.subLevel + i) * loadLanes<V>(s.sub + i) + loadLanes<V>(s.noiseAndSample + i);
+        const V mono = loadLanes<V>(s.subLevel + i) * loadLanes<V>(s.sub + i) +
+                       loadLanes<V>(s.noiseAndSample + i);
         storeLanes(s.mixLeft + i, loadLanes<V>(s.mixLeft + i) + mono);
         storeLanes(s.mixRight + i, loadLanes<V>(s.mixRight + i) + mono);
     });
