@@ -8,6 +8,7 @@
 
 #include "dsp/effects.h"
 #include "dsp/zones.h"
+#include "realtime_counters.h"
 
 namespace korvane {
 namespace {
@@ -46,13 +47,9 @@ void effectsEverythingOn(benchmark::State& state) {
         benchmark::ClobberMemory();
         offset = (offset + kBlock) % (kRate - kRate % kBlock);
     }
-    const double frames = double(state.iterations()) * kBlock;
-    state.counters["time_per_frame"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] =
-        benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+    bench::reportRealtime(state, kBlock, kRate);
 }
-BENCHMARK(effectsEverythingOn);
+BENCHMARK(effectsEverythingOn)->ComputeStatistics("min", bench::minimum);
 
 }  // namespace
 }  // namespace korvane

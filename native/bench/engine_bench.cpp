@@ -10,6 +10,7 @@
 #include "engine/engine_event.h"
 #include "engine/param_table.h"
 #include "engine/synth_engine.h"
+#include "realtime_counters.h"
 
 namespace korvane {
 namespace {
@@ -73,9 +74,7 @@ private:
 };
 
 void reportRealtime(benchmark::State& state, double framesPerIteration) {
-    state.counters["realtime"] = benchmark::Counter(
-        framesPerIteration / kRate * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    bench::reportRealtime(state, framesPerIteration, kRate);
 }
 
 std::vector<EngineEvent> chordOn(double velocity) {
@@ -111,19 +110,19 @@ void playLoadedChord(benchmark::State& state, bool arpeggiated) {
 }
 
 void BM_SixteenVoicesFullyLoaded(benchmark::State& state) { playLoadedChord(state, false); }
-BENCHMARK(BM_SixteenVoicesFullyLoaded);
+BENCHMARK(BM_SixteenVoicesFullyLoaded)->ComputeStatistics("min", bench::minimum);
 
 void BM_SixteenKeysFullyLoadedArpeggiated(benchmark::State& state) {
     playLoadedChord(state, true);
 }
-BENCHMARK(BM_SixteenKeysFullyLoadedArpeggiated);
+BENCHMARK(BM_SixteenKeysFullyLoadedArpeggiated)->ComputeStatistics("min", bench::minimum);
 
 void BM_OneVoiceDefaultPatch(benchmark::State& state) {
     Renderer renderer({noteOn(60, 0.8)});
     for (auto _ : state) renderer.render(kBlock);
     reportRealtime(state, kBlock);
 }
-BENCHMARK(BM_OneVoiceDefaultPatch);
+BENCHMARK(BM_OneVoiceDefaultPatch)->ComputeStatistics("min", bench::minimum);
 
 void BM_IdleAsleep(benchmark::State& state) {
     Renderer renderer({});
@@ -132,7 +131,7 @@ void BM_IdleAsleep(benchmark::State& state) {
     if (!renderer.engine().asleep()) state.SkipWithError("the engine woke up");
     reportRealtime(state, kBlock);
 }
-BENCHMARK(BM_IdleAsleep);
+BENCHMARK(BM_IdleAsleep)->ComputeStatistics("min", bench::minimum);
 
 // The comparison workload: the "Supersaw Lead" preset (every other parameter at its default)
 // playing the chord at velocity 100/127 from frame 0, released at 8 s, rendered to 10 s. One
@@ -172,7 +171,7 @@ void BM_SupersawLeadChordTenSeconds(benchmark::State& state) {
     static_assert(kReleaseFrame % kBlock == 0);
     reportRealtime(state, kEndFrame);
 }
-BENCHMARK(BM_SupersawLeadChordTenSeconds)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_SupersawLeadChordTenSeconds)->ComputeStatistics("min", bench::minimum)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 }  // namespace
 }  // namespace korvane

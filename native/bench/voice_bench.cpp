@@ -15,6 +15,7 @@
 
 #include "dsp/voice.h"
 #include "dsp/zones.h"
+#include "realtime_counters.h"
 
 namespace {
 
@@ -67,16 +68,8 @@ void renderHeldNote(benchmark::State& state, const Settings& settings) {
         benchmark::DoNotOptimize(right.data());
         position = (position + kBlock) % (kRate - kBlock);
     }
-    const double frames = static_cast<double>(state.iterations()) * kBlock;
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["voices_in_real_time"] =
-        benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
-}
-
-// The machine is shared: with repetitions, the minimum is the repeatable figure.
-double minimum(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
+    // For one voice, "realtime" is the number of such voices that fit in real time.
+    korvane::bench::reportRealtime(state, kBlock, kRate);
 }
 
 void BM_VoiceDefaultControls(benchmark::State& state) { renderHeldNote(state, kDefaultNote); }
@@ -84,6 +77,6 @@ void BM_VoiceEverythingOn(benchmark::State& state) { renderHeldNote(state, kEver
 
 }  // namespace
 
-BENCHMARK(BM_VoiceDefaultControls)->ComputeStatistics("min", minimum);
-BENCHMARK(BM_VoiceEverythingOn)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_VoiceDefaultControls)->ComputeStatistics("min", korvane::bench::minimum);
+BENCHMARK(BM_VoiceEverythingOn)->ComputeStatistics("min", korvane::bench::minimum);
 
