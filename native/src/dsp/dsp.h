@@ -26,10 +26,14 @@ public:
     // Every internal state to zero (phases, counters, filters, envelopes, delay lines); zones
     // untouched.
     virtual void clearState() = 0;
-    // Class-level preparation, then initializeInstance.
-    virtual void initialize(int sampleRate) = 0;
+    // Class-level preparation (none unless a block says otherwise), then initializeInstance.
+    virtual void initialize(int sampleRate) { initializeInstance(sampleRate); }
     // setRateConstants, resetControls and clearState, in that order.
-    virtual void initializeInstance(int sampleRate) = 0;
+    virtual void initializeInstance(int sampleRate) {
+        setRateConstants(sampleRate);
+        resetControls();
+        clearState();
+    }
     // The integer rate last given to setRateConstants (not limited).
     virtual int sampleRate() const = 0;
 

@@ -9,23 +9,12 @@
 #include "dsp/fast_tanh.h"
 #include "dsp/flush.h"
 #include "dsp/working_rate.h"
+#include "dsp/zone_limits.h"
 
 namespace korvane {
 
 namespace {
 
-// A zone far outside its range (host garbage, never a musician's setting) is limited so that
-// no product overflows into a line and every recursive state stays finite; not-a-number counts
-// as 0. In-range values pass unchanged.
-float limitZone(float x, float lo, float hi) {
-    return std::isnan(x) ? 0.0f : std::clamp(x, lo, hi);
-}
-
-// Gains, times and frequencies are limited in magnitude only.
-constexpr float kZoneMagnitudeLimit = 1e6f;
-float limitMagnitude(float x) { return limitZone(x, -kZoneMagnitudeLimit, kZoneMagnitudeLimit); }
-
-constexpr int kDefaultSampleRate = 48000;  // Hz
 constexpr float kChorusLfoHz = 0.55f;
 constexpr int kChorusMaxDistance = 2049;       // samples
 constexpr float kMaxDelaySamples = 191999.0f;  // the longest echo at any rate
@@ -89,14 +78,6 @@ void Effects::clearState() {
     std::memset(static_cast<void*>(&state_), 0, sizeof state_);
 }
 
-void Effects::initialize(int sampleRate) { initializeInstance(sampleRate); }
-
-void Effects::initializeInstance(int sampleRate) {
-    setRateConstants(sampleRate);
-    resetControls();
-    clearState();
-}
-
 void Effects::declareControls(UI& ui) {
     ui.openGroup("Korvane FX");
     for (const Control& control : kControls)
@@ -109,16 +90,16 @@ void Effects::process(int count, const float* const* inputs, float* const* outpu
     if (count < 1) return;
 
     // Per block: the zones, read once, and what follows from them.
-    const Drive drive(limitMagnitude(drive_));
-    const float chorus = limitMagnitude(chorus_);
+    const Drive drive(limitZoneMagnitude(drive_));
+    const float chorus = limitZoneMagnitude(chorus_);
     const float chorusWet = 0.7f * chorus;
     const float dryGain = 1.0f - 0.5f * chorus;
-    const float toneG = ToneFilter::coefficient(limitMagnitude(delayTone_), piOverFs_);
-    const float delayTarget = limitMagnitude(delaySeconds_) * delayGlide_;
+    const float toneG = ToneFilter::coefficient(limitZoneMagnitude(delayTone_), piOverFs_);
+    const float delayTarget = limitZoneMagnitude(delaySeconds_) * delayGlide_;
     // A loop gain above 1 would grow without bound, and damping outside [0, 1] amplifies.
     const float feedback = limitZone(delayFeedback_, -1.0f, 1.0f);
-    const float delayMix = limitMagnitude(delayMix_);
-    const float reverbMix = limitMagnitude(reverbMix_);
+    const float delayMix = limitZoneMagnitude(delayMix_);
+    const float reverbMix = limitZoneMagnitude(reverbMix_);
     const float size = limitZone(reverbSize_, -1.0f, 1.0f);
     const float damp = limitZone(reverbDamp_, 0.0f, 1.0f);
     const float oneMinusDamp = 1.0f - damp;

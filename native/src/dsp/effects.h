@@ -31,8 +31,6 @@ public:
     void setRateConstants(int sampleRate) override;
     void resetControls() override;
     void clearState() override;
-    void initialize(int sampleRate) override;
-    void initializeInstance(int sampleRate) override;
     int sampleRate() const override { return sampleRate_; }
 
     void declareControls(UI& ui) override;

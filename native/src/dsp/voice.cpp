@@ -7,6 +7,8 @@
 
 #include "dsp/fast_math.h"
 #include "dsp/flush.h"
+#include "dsp/working_rate.h"
+#include "dsp/zone_limits.h"
 
 namespace korvane {
 
@@ -86,11 +88,6 @@ constexpr VoiceControlInfo kVoiceControls[] = {
     {"width", ControlKind::Slider, Voice::kWidth, 0.5f, 0, 1, 0.01f},
 };
 
-// A zone value made safe for the formulas: not-a-number reads as 0 and magnitudes are limited
-// to 1e6, far beyond every control's range, so that no product of controls and states can
-// overflow. Values inside the controls' ranges are unchanged.
-constexpr float kZoneLimit = 1e6f;
-float limitZone(float x) { return x == x ? clampTo(x, -kZoneLimit, kZoneLimit) : 0.0f; }
 
 // Pitch modulation is limited to +-8 octaves, far beyond the +-2 that two LFOs at full depth
 // reach, so that the pitch stays finite whatever the depths.
@@ -224,7 +221,7 @@ Voice::LadderPolicy::Coefficients Voice::LadderPolicy::coefficients(const ChunkS
     return ladderCoefficients(loadLanes<Float4>(s.prewarp + i), loadLanes<Float4>(s.resonance + i));
 }
 
-Voice::Voice() : tables_(&lfoTables()) { initializeInstance(48000); }
+Voice::Voice() : tables_(&lfoTables()) { initializeInstance(kDefaultSampleRate); }
 
 void Voice::setRateConstants(int sampleRate) {
     sampleRate_ = sampleRate;
@@ -265,12 +262,6 @@ void Voice::initialize(int sampleRate) {
     initializeInstance(sampleRate);
 }
 
-void Voice::initializeInstance(int sampleRate) {
-    setRateConstants(sampleRate);
-    resetControls();
-    clearState();
-}
-
 void Voice::declareControls(UI& ui) {
     ui.openGroup("Korvane");
     for (const VoiceControlInfo& control : kVoiceControls) {
@@ -288,7 +279,7 @@ void Voice::declareControls(UI& ui) {
 }
 
 Voice::BlockControls Voice::readControls() const {
-    const auto zone = [&](int index) { return limitZone(zones_[index]); };
+    const auto zone = [&](int index) { return limitZoneMagnitude(zones_[index]); };
     const float fs = rate_.rate;
     BlockControls c{};
     c.gate = zone(kGate);

@@ -42,7 +42,6 @@ public:
     void resetControls() override;
     void clearState() override;
     void initialize(int sampleRate) override;
-    void initializeInstance(int sampleRate) override;
     int sampleRate() const override { return sampleRate_; }
     void declareControls(UI& ui) override;
     void process(int count, const float* const* inputs, float* const* outputs) override;

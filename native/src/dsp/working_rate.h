@@ -2,6 +2,10 @@
 
 namespace korvane {
 
+// The rate a block is usable at from construction, until the engine initializes it with the
+// host's rate.
+inline constexpr int kDefaultSampleRate = 48000;  // Hz
+
 // The rate every rate-dependent constant of a block is computed from: the host's rate as a
 // float, limited to [50, 192000] Hz (the blocks' delay lines and filters are sized for that).
 inline float workingRate(int sampleRate) {
