@@ -42,14 +42,8 @@ void Arpeggiator::configure(double mode, double rate, double octaves, double gat
 }
 
 void Arpeggiator::pressKey(int key, double velocity, double frame) {
-    if (held_.empty()) {
-        if (sounding_) target_.noteOff(currentKey_);
-        nextStep_ = frame;
-        step_ = 0;
-        noteIndex_ = 0;
-        sounding_ = false;
-        random_ = kRandomSeed;
-    }
+    // The first key after all were released starts the pattern afresh, on the press itself.
+    if (held_.empty()) restartPattern(frame);
     held_.append(key, velocity);
 }
 
@@ -60,12 +54,16 @@ void Arpeggiator::releaseKey(int key) {
 
 void Arpeggiator::reset() {
     held_.clear();
+    restartPattern(kNever);
+}
+
+void Arpeggiator::restartPattern(double firstStep) {
     if (sounding_) target_.noteOff(currentKey_);
-    random_ = kRandomSeed;
+    sounding_ = false;
     step_ = 0;
     noteIndex_ = 0;
-    nextStep_ = kNever;
-    sounding_ = false;
+    random_ = kRandomSeed;
+    nextStep_ = firstStep;
 }
 
 void Arpeggiator::advance(double now) {

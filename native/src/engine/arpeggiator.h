@@ -57,6 +57,9 @@ public:
     int currentKey() const { return currentKey_; }
 
 private:
+    // Ends the sounding note and starts the cycle, the note order and the random sequence over;
+    // the first step falls at firstStep (an absolute frame, or never).
+    void restartPattern(double firstStep);
     double stepLength() const;
     void takeStep(double time);
     int buildNoteList();
