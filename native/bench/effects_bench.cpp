@@ -49,7 +49,7 @@ void effectsEverythingOn(benchmark::State& state) {
     }
     bench::reportRealtime(state, kBlock, kRate);
 }
-BENCHMARK(effectsEverythingOn)->ComputeStatistics("min", bench::minimum);
+BENCHMARK(effectsEverythingOn);
 
 }  // namespace
 }  // namespace korvane

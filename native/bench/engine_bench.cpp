@@ -110,19 +110,19 @@ void playLoadedChord(benchmark::State& state, bool arpeggiated) {
 }
 
 void BM_SixteenVoicesFullyLoaded(benchmark::State& state) { playLoadedChord(state, false); }
-BENCHMARK(BM_SixteenVoicesFullyLoaded)->ComputeStatistics("min", bench::minimum);
+BENCHMARK(BM_SixteenVoicesFullyLoaded);
 
 void BM_SixteenKeysFullyLoadedArpeggiated(benchmark::State& state) {
     playLoadedChord(state, true);
 }
-BENCHMARK(BM_SixteenKeysFullyLoadedArpeggiated)->ComputeStatistics("min", bench::minimum);
+BENCHMARK(BM_SixteenKeysFullyLoadedArpeggiated);
 
 void BM_OneVoiceDefaultPatch(benchmark::State& state) {
     Renderer renderer({noteOn(60, 0.8)});
     for (auto _ : state) renderer.render(kBlock);
     reportRealtime(state, kBlock);
 }
-BENCHMARK(BM_OneVoiceDefaultPatch)->ComputeStatistics("min", bench::minimum);
+BENCHMARK(BM_OneVoiceDefaultPatch);
 
 void BM_IdleAsleep(benchmark::State& state) {
     Renderer renderer({});
@@ -131,7 +131,7 @@ void BM_IdleAsleep(benchmark::State& state) {
     if (!renderer.engine().asleep()) state.SkipWithError("the engine woke up");
     reportRealtime(state, kBlock);
 }
-BENCHMARK(BM_IdleAsleep)->ComputeStatistics("min", bench::minimum);
+BENCHMARK(BM_IdleAsleep);
 
 // The comparison workload: the "Supersaw Lead" preset (every other parameter at its default)
 // playing the chord at velocity 100/127 from frame 0, released at 8 s, rendered to 10 s. One
@@ -171,7 +171,7 @@ void BM_SupersawLeadChordTenSeconds(benchmark::State& state) {
     static_assert(kReleaseFrame % kBlock == 0);
     reportRealtime(state, kEndFrame);
 }
-BENCHMARK(BM_SupersawLeadChordTenSeconds)->ComputeStatistics("min", bench::minimum)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_SupersawLeadChordTenSeconds)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 }  // namespace
 }  // namespace korvane

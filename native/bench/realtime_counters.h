@@ -2,12 +2,10 @@
 
 // The figures every benchmark here reports, computed the same way: the time one frame of
 // audio costs, and how many times faster than real time that is (for a single voice: how many
-// such voices fit in real time on one core).
+// such voices fit in real time on one core). On a shared machine, run with repetitions
+// (--benchmark_repetitions=5) and read the medians.
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <vector>
 
 namespace korvane::bench {
 
@@ -18,11 +16,6 @@ inline void reportRealtime(benchmark::State& state, double framesPerIteration,
     state.counters["time_per_frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime"] = benchmark::Counter(frames / sampleRate, benchmark::Counter::kIsRate);
-}
-
-// The machine may be shared: with repetitions, the minimum is the repeatable figure.
-inline double minimum(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
 }
 
 }  // namespace korvane::bench

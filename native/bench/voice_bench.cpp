@@ -76,6 +76,6 @@ void BM_VoiceEverythingOn(benchmark::State& state) { renderHeldNote(state, kEver
 
 }  // namespace
 
-BENCHMARK(BM_VoiceDefaultControls)->ComputeStatistics("min", korvane::bench::minimum);
-BENCHMARK(BM_VoiceEverythingOn)->ComputeStatistics("min", korvane::bench::minimum);
+BENCHMARK(BM_VoiceDefaultControls);
+BENCHMARK(BM_VoiceEverythingOn);
 
