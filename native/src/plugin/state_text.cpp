@@ -14,6 +14,15 @@ constexpr std::string_view kHeaderWord = "Korvane";
 constexpr std::string_view kPresetKey = "preset";
 constexpr std::string_view kEditedKey = "edited";
 
+// The first line must begin with the word Korvane: alone, or followed by a blank (the version
+// after it is not examined, so a state of any version loads).
+bool beginsWithHeaderWord(std::string_view line) {
+    if (!line.starts_with(kHeaderWord)) return false;
+    if (line.size() == kHeaderWord.size()) return true;
+    const char next = line[kHeaderWord.size()];
+    return next == ' ' || next == '\t' || next == '\r';
+}
+
 void appendParameterLine(std::string& text, int index, float value) {
     // "%.9g" in the classic locale: to_chars' general format with a precision is exactly
     // that, and never looks at the locale.
@@ -69,7 +78,7 @@ std::string formatStateText(const StateSnapshot& state) {
 
 std::optional<StateSnapshot> parseStateText(std::string_view text) {
     const std::size_t headerEnd = std::min(text.find('\n'), text.size());
-    if (text.empty() || !text.substr(0, headerEnd).starts_with(kHeaderWord)) return std::nullopt;
+    if (!beginsWithHeaderWord(text.substr(0, headerEnd))) return std::nullopt;
     StateSnapshot state = defaultState();
     for (std::size_t start = headerEnd + 1; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());

@@ -94,7 +94,8 @@ TEST(StateText, RoundTripsEveryValueExactly) {
 
 TEST(StateText, RefusesTextsThatAreNotKorvaneStates) {
     for (const char* text : {"", "\n", "cutoff 500\n", "korvane 0.8.4\ncutoff 500",
-                             "\nKorvane 0.8.4\ncutoff 500", " Korvane 0.8.4", "Korvan"})
+                             "\nKorvane 0.8.4\ncutoff 500", " Korvane 0.8.4", "Korvan",
+                             "KorvaneX 0.8.4\ncutoff 500", "Korvane1\ncutoff 500"})
         EXPECT_FALSE(parseStateText(text)) << '"' << text << '"';
 }
 
@@ -108,6 +109,7 @@ struct ParseCase {
 TEST(StateText, ReadsEachKindOfLine) {
     const std::vector<ParseCase> cases = {
         {"Korvane", {}, "", false},
+        {"Korvane\r\ncutoff 500\r\n", {{"cutoff", 500.0f}}, "", false},
         {"Korvane 0.9.0\ncutoff 500\nbogus 3", {{"cutoff", 500.0f}}, "", false},
         {"Korvane 0.1\npreset Acid  Line\nedited 1\n", {}, "Acid  Line", true},
         {"Korvane\ncutoff 99999", {{"cutoff", 16000.0f}}, "", false},
