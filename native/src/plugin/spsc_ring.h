@@ -38,11 +38,6 @@ public:
         return true;
     }
 
-    // Consumer side: whether a pop would fail right now.
-    bool empty() const {
-        return read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire);
-    }
-
 private:
     static constexpr std::uint32_t kMask = Slots - 1;
 

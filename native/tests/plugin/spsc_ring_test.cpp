@@ -14,8 +14,7 @@ namespace {
 TEST(SpscRing, HoldsOneRecordLessThanItsSlots) {
     SpscRing<int, 8> ring;
     int record = -1;
-    EXPECT_TRUE(ring.empty());
-    EXPECT_FALSE(ring.tryPop(record));
+    EXPECT_FALSE(ring.tryPop(record)) << "empty at first";
     // Go round several times so the indices wrap.
     int next = 0;
     int expected = 0;
@@ -27,7 +26,7 @@ TEST(SpscRing, HoldsOneRecordLessThanItsSlots) {
             EXPECT_EQ(record, expected++);
         }
         while (ring.tryPop(record)) EXPECT_EQ(record, expected++);
-        EXPECT_TRUE(ring.empty());
+        EXPECT_FALSE(ring.tryPop(record)) << "empty once drained";
     }
     EXPECT_EQ(expected, next);
 }
