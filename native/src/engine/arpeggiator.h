@@ -54,7 +54,6 @@ public:
     double nextBoundary() const;
 
     bool sounding() const { return sounding_; }
-    int currentKey() const { return currentKey_; }
 
 private:
     // Ends the sounding note and starts the cycle, the note order and the random sequence over;
