@@ -7,8 +7,10 @@
 
 #include "dsp/four_state_filter.h"
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // One sample's coefficients.
 template <class V>
@@ -93,4 +95,5 @@ inline void acidMaps(const AcidCoefficients<Float4>& c, FourStateMap* maps) {
                        maps);
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -11,8 +11,10 @@
 
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 struct GateCounters {
     float held = 0.0f;          // samples since the gate last rose, frozen while the gate is 0
@@ -98,4 +100,5 @@ void renderEnvelope(Envelope& envelope, bool trigger, const float* held, const f
     envelope.level = levels[frames - 1];
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -9,8 +9,10 @@
 #include <cstdint>
 
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // 2^x. Arguments beyond [-126, 126] give the value at the limit; not-a-number gives 2^-126.
 template <class F>
@@ -95,4 +97,5 @@ F fastTanQuarterTurn(F x) {
     return select(upper, 1.0f / t, t);
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

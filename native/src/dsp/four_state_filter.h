@@ -15,8 +15,10 @@
 
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // A filter's new states and its output for one sample, from its formulas.
 template <class V>
@@ -167,4 +169,5 @@ private:
     }
 };
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

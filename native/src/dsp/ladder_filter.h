@@ -8,8 +8,10 @@
 
 #include "dsp/four_state_filter.h"
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // One section's coefficients for one sample.
 template <class V>
@@ -95,4 +97,5 @@ inline void ladderMaps(const LadderCoefficients<Float4>& c, FourStateMap* maps) 
                        maps);
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -18,7 +18,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "dsp/voice_isa.h"
+
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 typedef float Float4 __attribute__((vector_size(16)));
 typedef std::int32_t Int4 __attribute__((vector_size(16)));
@@ -234,4 +237,5 @@ inline Float4 floorOf(Float4 x) {
     return select(absolute(x) < kTwoPow23, toFloat(floorToInt(limited)), x);
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -8,6 +8,7 @@
 #include "dsp/flush.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 LfoShape lfoShapeFromControl(float control) {
     if (!(control >= 1.0f)) return LfoShape::Sine;  // also not-a-number
@@ -171,4 +172,5 @@ void LfoPair::render(bool trigger, const LfoSettings (&settings)[2], const float
     }
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -8,8 +8,10 @@
 #include <array>
 
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 enum class LfoShape { Sine, Triangle, SawDown, SawUp, Square, Random, Pump };
 
@@ -50,4 +52,5 @@ struct LfoPair {
                 int frames);
 };
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

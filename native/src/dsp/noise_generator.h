@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 struct NoiseGenerator {
     std::int32_t state = 0;
@@ -28,4 +30,5 @@ inline float noiseRandomLevel(std::int32_t value) {
     return static_cast<float>(value) * 4.6566129e-10f;
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

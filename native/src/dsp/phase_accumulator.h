@@ -11,8 +11,10 @@
 #include <type_traits>
 
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // An increment in the accumulator's integer units. Splitting it is the floating-point half of an
 // advance; oscillators at a fixed rate split their increment once instead of every sample.
@@ -139,4 +141,5 @@ struct PhaseAccumulatorRun {
     }
 };
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

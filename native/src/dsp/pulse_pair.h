@@ -17,8 +17,10 @@
 
 #include "dsp/lanes.h"
 #include "dsp/phase_accumulator.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 inline constexpr int kPulseLineLength = 16384;  // samples; a power of two
 // The lowest oscillator frequency, Hz: its period fits the longest delay (8188 samples) at
@@ -178,4 +180,5 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
     writeIndex = (writeIndex + frames) & kMask;
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

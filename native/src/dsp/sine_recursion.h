@@ -7,8 +7,10 @@
 
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 template <class F>
 struct BasicSineRecursion {
@@ -27,4 +29,5 @@ struct BasicSineRecursion {
 using SineRecursion = BasicSineRecursion<float>;
 using SineRecursion4 = BasicSineRecursion<Float4>;
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -10,8 +10,10 @@
 
 #include "dsp/lanes.h"
 #include "dsp/phase_accumulator.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 inline constexpr int kSupersawSaws = 7;
 
@@ -148,4 +150,5 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
     }
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

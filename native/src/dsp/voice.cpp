@@ -11,6 +11,7 @@
 #include "dsp/zone_limits.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 namespace {
 
@@ -628,4 +629,7 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
     filterState = filter;
 }
 
+dsp* newVoice() { return new Voice; }
+
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -18,9 +18,11 @@
 #include "dsp/pulse_pair.h"
 #include "dsp/sine_recursion.h"
 #include "dsp/supersaw.h"
+#include "dsp/voice_isa.h"
 #include "dsp/voice_rate_constants.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // What the LFOs can move, in the order of the depth controls' target numbers.
 enum class ModTarget {
@@ -120,4 +122,8 @@ private:
     FilterMapCache acidMap_;
 };
 
+// A new Voice of this copy's instruction set, owned by the caller (see makeVoice).
+dsp* newVoice();
+
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -117,9 +117,11 @@ std::vector<TimedEvent> phrase(double cutoff, double pulse) {
     return t;
 }
 
-// Renders events (times in seconds) for the given length on a new engine.
-std::uint64_t render(int rate, const std::vector<TimedEvent>& timeline, double seconds) {
-    auto engine = std::make_unique<SynthEngine>(rate, kVoiceCount);
+// Renders events (times in seconds) for the given length on a new engine whose voices take the
+// path.
+std::uint64_t render(InstructionSet path, int rate, const std::vector<TimedEvent>& timeline,
+                     double seconds) {
+    auto engine = std::make_unique<SynthEngine>(rate, kVoiceCount, path);
     const int total = static_cast<int>(seconds * rate);
     std::vector<float> left(1024), right(1024);
     std::vector<EngineEvent> events;
@@ -191,7 +193,8 @@ std::vector<TimedEvent> fullyLoaded() {
     return t;
 }
 
-TEST(ReferenceRenders, FactoryPresetsAndBenchmarkPatchesMatchTheirDigests) {
+TEST_P(ReferenceRenders, FactoryPresetsAndBenchmarkPatchesMatchTheirDigests) {
+    const InstructionSet path = GetParam();
     const json document = readPanelDocument();
     ASSERT_TRUE(document.is_object()) << "cannot read " << KORVANE_PANEL_DOCUMENT;
     std::vector<NamedDigest> digests;
@@ -202,17 +205,17 @@ TEST(ReferenceRenders, FactoryPresetsAndBenchmarkPatchesMatchTheirDigests) {
         const std::vector<TimedEvent> notes =
             phrase(presetValue(document, preset, "cutoff"), presetValue(document, preset, "pwm"));
         timeline.insert(timeline.end(), notes.begin(), notes.end());
-        digests.push_back({name + " at 48000 Hz", render(48000, timeline, 3.6)});
+        digests.push_back({name + " at 48000 Hz", render(path, 48000, timeline, 3.6)});
         // Every seventh preset at two more rates.
         if (index++ % 7 == 0) {
             for (int rate : {22050, 96000})
                 digests.push_back(
-                    {name + " at " + std::to_string(rate) + " Hz", render(rate, timeline, 3.6)});
+                    {name + " at " + std::to_string(rate) + " Hz", render(path, rate, timeline, 3.6)});
         }
     }
-    digests.push_back({"Supersaw Lead chord of sixteen keys", render(48000, supersawLeadChord(), 3)});
-    digests.push_back({"sixteen voices fully loaded", render(48000, fullyLoaded(), 2.5)});
-    digests.push_back({"sixteen voices fully loaded at 44100 Hz", render(44100, fullyLoaded(), 2.5)});
+    digests.push_back({"Supersaw Lead chord of sixteen keys", render(path, 48000, supersawLeadChord(), 3)});
+    digests.push_back({"sixteen voices fully loaded", render(path, 48000, fullyLoaded(), 2.5)});
+    digests.push_back({"sixteen voices fully loaded at 44100 Hz", render(path, 44100, fullyLoaded(), 2.5)});
     expectStoredDigests(digests, referenceFile("preset"));
 }
 

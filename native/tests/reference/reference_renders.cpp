@@ -1,13 +1,11 @@
 #include "reference_renders.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace korvane::reference {
 
@@ -50,6 +48,18 @@ void writeDigests(const std::string& path, const std::vector<NamedDigest>& diges
         file << hex << ' ' << d.name << '\n';
     }
 }
+
+void ReferenceRenders::SetUp() {
+    if (!instructionSetSupported(GetParam()))
+        GTEST_SKIP() << "this processor does not run " << instructionSetName(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReferenceRenders, ::testing::ValuesIn(kInstructionSets),
+                         [](const ::testing::TestParamInfo<InstructionSet>& info) {
+                             std::string name = instructionSetName(info.param);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 void expectStoredDigests(const std::vector<NamedDigest>& digests, const std::string& path) {
     // KORVANE_WRITE_REFERENCE_DIGESTS=1 stores the renders as the new reference instead, for a

@@ -5,10 +5,15 @@
 // stored beside the tests, so any change to the sound, however small, shows up as a changed
 // digest.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "dsp/voice_factory.h"
 
 namespace korvane::reference {
 
@@ -37,5 +42,20 @@ std::string referenceFile(const std::string& kind);
 
 // Every digest against the stored one of its name; a failure names each render that differs.
 void expectStoredDigests(const std::vector<NamedDigest>& digests, const std::string& path);
+
+}  // namespace korvane::reference
+
+namespace korvane {
+inline void PrintTo(InstructionSet set, std::ostream* os) { *os << instructionSetName(set); }
+}  // namespace korvane
+
+namespace korvane::reference {
+
+// The renders run once per instruction-set path the voice is compiled for, each against the
+// same digests; a path this processor lacks is skipped.
+class ReferenceRenders : public ::testing::TestWithParam<InstructionSet> {
+protected:
+    void SetUp() override;
+};
 
 }  // namespace korvane::reference

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "dsp/voice.h"
+#include "dsp/voice_factory.h"
 #include "dsp/zones.h"
 #include "reference_renders.h"
 
@@ -53,9 +53,9 @@ const std::vector<float>& sampleSignal() {
     return signal;
 }
 
-// Renders the steps on a new voice into the digest.
-void render(const Scenario& scenario, Digest& digest) {
-    auto voice = std::make_unique<Voice>();
+// Renders the steps on a new voice of the path into the digest.
+void render(const Scenario& scenario, InstructionSet path, Digest& digest) {
+    const std::unique_ptr<dsp> voice = makeVoice(path);
     voice->initialize(scenario.rate);
     Zones zones;
     voice->declareControls(zones);
@@ -78,7 +78,7 @@ void render(const Scenario& scenario, Digest& digest) {
 }
 
 std::vector<std::string> zoneLabels() {
-    auto voice = std::make_unique<Voice>();
+    const std::unique_ptr<dsp> voice = makeVoice(InstructionSet::X86_64);
     Zones zones;
     voice->declareControls(zones);
     std::vector<std::string> labels;
@@ -229,7 +229,7 @@ std::vector<Scenario> pulseScenarios() {
 }
 
 // Each zone at each absurd value, one digest per zone; then many zones at once.
-void addAbsurdValueDigests(std::vector<NamedDigest>& digests) {
+void addAbsurdValueDigests(InstructionSet path, std::vector<NamedDigest>& digests) {
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity(), 1e30f, -1e30f};
     const std::vector<std::string> labels = zoneLabels();
@@ -242,7 +242,7 @@ void addAbsurdValueDigests(std::vector<NamedDigest>& digests) {
         for (const float value : bad)
             render({label, {{{{"gate", 1}, {"freq", 220}, {label, value}}, 3000}, {heard, 2000}, {{{"gate", 0}}, 2000}},
                     48000, 100},
-                   digest);
+                   path, digest);
         digests.push_back({"zone " + label + " at absurd values", digest.value()});
     }
     std::mt19937 random(42);
@@ -253,21 +253,21 @@ void addAbsurdValueDigests(std::vector<NamedDigest>& digests) {
             const std::string& label = labels[random() % labels.size()];
             settings.push_back({label, bad[random() % std::size(bad)]});
         }
-        render({"", {{settings, 2000}}, 48000, 100}, digest);
+        render({"", {{settings, 2000}}, 48000, 100}, path, digest);
     }
     digests.push_back({"many zones at absurd values at once", digest.value()});
 }
 
-TEST(ReferenceRenders, VoiceScenariosMatchTheirDigests) {
+TEST_P(ReferenceRenders, VoiceScenariosMatchTheirDigests) {
     std::vector<NamedDigest> digests;
     for (const auto& group : {behaviourScenarios(), lfoScenarios(), pulseScenarios()}) {
         for (const Scenario& scenario : group) {
             Digest digest;
-            render(scenario, digest);
+            render(scenario, GetParam(), digest);
             digests.push_back({scenario.name, digest.value()});
         }
     }
-    addAbsurdValueDigests(digests);
+    addAbsurdValueDigests(GetParam(), digests);
     expectStoredDigests(digests, referenceFile("voice"));
 }
 
