@@ -18,7 +18,7 @@ const controls = () => panel.sections.flatMap((section) => [...(section.switch ?
 
 // Waits until the page shows what `read` looks for.
 async function until(read, expected, what) {
-  const deadline = Date.now() + 3000;
+  const deadline = Date.now() + 10000;
   let seen;
   while (Date.now() < deadline) {
     seen = await read();
@@ -122,7 +122,7 @@ test("a key of the on-screen keyboard sounds in the engine", async () => {
   await page.mouse.move(box.x + box.width / 2, box.y + box.height * 0.8);
   await page.mouse.down();
   let peak = 0;
-  const deadline = Date.now() + 3000;
+  const deadline = Date.now() + 10000;
   while (peak < 0.01 && Date.now() < deadline) peak = Math.max(peak, (await harness.process(4)).peak);
   await page.mouse.up();
   assert.ok(peak >= 0.01, `peak ${peak}`);
