@@ -114,7 +114,11 @@ public:
     // included); taken by the faceplate's timer on the main thread. It lives here rather
     // than in the faceplate so that a process call can always reach it, also while the
     // faceplate is being destroyed.
-    void requestFaceplateRefresh() { faceplateRefreshPending_.store(true); }
+    // A release store: no fence on the audio thread, and a timer that sees the flag also sees
+    // the value stored before it.
+    void requestFaceplateRefresh() {
+        faceplateRefreshPending_.store(true, std::memory_order_release);
+    }
     bool takeFaceplateRefresh() { return faceplateRefreshPending_.exchange(false); }
 
     const clap_host_t* host() const { return host_; }
