@@ -6,6 +6,7 @@
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
+#include <clap/ext/preset-load.h>
 #include <clap/ext/state.h>
 
 namespace korvane {
@@ -14,5 +15,6 @@ extern const clap_plugin_audio_ports_t kAudioPortsExtension;
 extern const clap_plugin_note_ports_t kNotePortsExtension;
 extern const clap_plugin_params_t kParamsExtension;
 extern const clap_plugin_state_t kStateExtension;
+extern const clap_plugin_preset_load_t kPresetLoadExtension;
 
 }  // namespace korvane

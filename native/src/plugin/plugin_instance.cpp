@@ -105,9 +105,20 @@ const void* PluginInstance::extension(const char* id) const {
     if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePortsExtension;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParamsExtension;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kStateExtension;
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0 ||
+        std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+        return &kPresetLoadExtension;
     // No faceplate yet: "clap.gui" is answered like any unknown id, as by a plug-in without
     // a user interface.
     return nullptr;
+}
+
+void PluginInstance::restoreSettings(StateSnapshot settings) {
+    for (int i = 0; i < kParamCount; ++i) storeValue(i, settings.values[i]);
+    setPreset(std::move(settings.preset));
+    // Hosts show stale values until they are told to read them again.
+    if (hostParams_ != nullptr && hostParams_->rescan != nullptr)
+        hostParams_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
 }
 
 PresetInfo PluginInstance::preset() const {

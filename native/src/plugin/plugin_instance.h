@@ -89,6 +89,12 @@ public:
     PresetInfo preset() const;
     void setPreset(PresetInfo preset);
 
+    // The one way a loaded state or a loaded factory preset becomes the instance's own (main
+    // thread): every value slot, the preset name and the edited flag are replaced, then the
+    // host is told to read the values again. A concurrent process call may take a mix of old
+    // and new values for one block; the next block has them all.
+    void restoreSettings(StateSnapshot settings);
+
     const clap_host_t* host() const { return host_; }
     const clap_host_params_t* hostParams() const { return hostParams_; }
 
