@@ -129,6 +129,18 @@ inline bool anyLane(Int4 mask) {
 #endif
 }
 
+// Whether every x[i] equals x[0] (so a not-a-number x[0] is constant only alone): a pitch or a
+// control that holds still through a run of frames.
+inline bool isConstant(const float* x, int frames) {
+    const Float4 first = splat(x[0]);
+    Int4 differs{};
+    int i = 1;
+    for (; i + 4 <= frames; i += 4) differs |= loadLanes<Float4>(x + i) != first;
+    bool constant = !anyLane(differs);
+    for (; i < frames; ++i) constant = constant && x[i] == x[0];
+    return constant;
+}
+
 // A true condition as the integer to subtract: 1 for a scalar, a mask of -1 for a lane.
 inline std::int32_t conditionAsMinusOne(bool condition) { return condition ? -1 : 0; }
 inline Int4 conditionAsMinusOne(Int4 mask) { return mask; }

@@ -73,8 +73,7 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
     float* line[2] = {lines.a.data(), lines.b.data()};
     // A held note without pitch modulation keeps its pitch: then each oscillator's period and
     // step, and the running sums of four steps, are the same all through.
-    bool steady = true;
-    for (int i = 1; i < frames; ++i) steady = steady && pitch[i] == pitch[0];
+    const bool steady = isConstant(pitch, frames);
     struct SteadyStep {
         float period;
         PhaseStep step;

@@ -35,6 +35,21 @@ V supersawLeftGain(V position) {
 }
 inline constexpr float kSupersawCentreGain = 0.70710677f;
 
+// The left gains of the saws at pan positions -w, +0.66w, -0.33w, +0.33w, -0.66w, +w (the
+// centre saw aside) for a width w; the right gains are the same in reverse order.
+template <class V>
+struct PanGains {
+    V of[6];
+};
+
+template <class V>
+PanGains<V> panGains(V w) {
+    const V w66 = 0.66f * w;
+    const V w33 = 0.33f * w;
+    const auto gain = [](V position) { return supersawLeftGain(position); };
+    return {{gain(-w), gain(w66), gain(-w33), gain(w33), gain(-w66), gain(w)}};
+}
+
 struct Supersaw {
     PhaseAccumulator phases[kSupersawSaws];
     float previousPhase[kSupersawSaws] = {};  // output phase of the previous sample, cycles
@@ -61,9 +76,7 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
     }
     // A held note without pitch modulation keeps its pitch and detune: then each saw's
     // increment, and the running sums of four of its steps, are the same all through.
-    bool steady = true;
-    for (int i = 1; i < frames; ++i)
-        steady = steady && pitch[i] == pitch[0] && detune[i] == detune[0];
+    const bool steady = isConstant(pitch, frames) && isConstant(detune, frames);
     struct SteadyStep {
         float increment;
         PhaseStep step;
@@ -78,6 +91,10 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
                               runningSum(UInt4{} + std::uint32_t(step.fraction))};
         }
     }
+
+    // A width that holds still keeps the stereo gains.
+    const bool fixedWidth = isConstant(width, frames);
+    const PanGains<float> steadyGains = panGains(width[0]);
 
     forEachFrameGroup(frames, [&]<class V>(int i) {
         const V p = loadLanes<V>(pitch + i);
@@ -126,11 +143,12 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
             saw[k] = 2.0f * smoothed - 1.0f - increment;
         }
 
-        // The saws sit at pan positions -w, +0.66w, -0.33w, centre, +0.33w, -0.66w, +w.
-        const V w = loadLanes<V>(width + i);
-        const V w66 = 0.66f * w;
-        const V w33 = 0.33f * w;
-        const auto gain = [](V position) { return supersawLeftGain(position); };
+        PanGains<V> g;
+        if (fixedWidth) {
+            for (int k = 0; k < 6; ++k) g.of[k] = allLanes<V>(steadyGains.of[k]);
+        } else {
+            g = panGains(loadLanes<V>(width + i));
+        }
         const V centre = allLanes<V>(kSupersawCentreGain);
         // Summed in pairs: saws 1 and 5, 3 and 7, then 2 and 6, 4.
         const auto sum = [&](V g1, V g2, V g3, V g5, V g6, V g7) {
@@ -138,10 +156,8 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
                    (saw[1] * g2 + saw[5] * g6 + saw[3] * centre);
         };
         const V scale = 0.25f * loadLanes<V>(level + i);
-        storeLanes(left + i,
-                   scale * sum(gain(-w), gain(w66), gain(-w33), gain(w33), gain(-w66), gain(w)));
-        storeLanes(right + i,
-                   scale * sum(gain(w), gain(-w66), gain(w33), gain(-w33), gain(w66), gain(-w)));
+        storeLanes(left + i, scale * sum(g.of[0], g.of[1], g.of[2], g.of[3], g.of[4], g.of[5]));
+        storeLanes(right + i, scale * sum(g.of[5], g.of[4], g.of[3], g.of[2], g.of[1], g.of[0]));
     });
 
     for (int k = 0; k < kSupersawSaws; ++k) {
