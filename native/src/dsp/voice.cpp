@@ -177,13 +177,15 @@ struct Voice::ChunkSignals {
     float glide[kChunk];  // Hz
     std::int32_t noise[kChunk];
     float randomLevel[kChunk];  // the noise as the LFOs' random level
-    float lfo1[kChunk];
+    float lfo1[kChunk];  // the shapes, then the smoothed outputs
     float lfo2[kChunk];
     float held[kChunk];  // gate counters, samples
     float released[kChunk];
     float filterLevel[kChunk];
-    float ampLevel[kChunk];
-    float ampBefore;  // the amplitude envelope's level before the chunk
+    // The amplitude envelope's level before the chunk, then after each frame.
+    float ampLevels[1 + kChunk];
+    float* ampLevel = ampLevels + 1;
+    float velocity[kChunk];  // smoothed gain
     float hooverLevel[kChunk];
     // Modulated controls.
     float detune[kChunk];
@@ -237,9 +239,9 @@ void Voice::resetControls() {
 void Voice::clearState() {
     started_ = false;
     previousGate_ = 0.0f;
-    glide_ = 0.0f;
     noise_ = {};
     lfos_ = {};
+    smoothers_ = {};
     hoover_ = {};
     supersaw_ = {};
     pulses_ = {};
@@ -249,7 +251,6 @@ void Voice::clearState() {
     counters_ = {};
     filterEnvelope_ = {};
     ampEnvelope_ = {};
-    velocity_ = 0.0f;
     ladder_ = {};
     acid_ = {};
     // Not-a-number never equals a new input, so every cache is filled on first use.
@@ -365,13 +366,13 @@ void Voice::renderChunk(const BlockControls& c, int frames, const float* sampleL
     bool small = true;
     for (int i = 0; i < frames; ++i) small &= absolute(s.pitch[i]) <= limit;
     if (small && c.pulsesAudible)
-        renderSources<IncrementRange::Small, true>(c, frames, s);
+        renderSources<IncrementRange::Small, true>(frames, s);
     else if (small)
-        renderSources<IncrementRange::Small, false>(c, frames, s);
+        renderSources<IncrementRange::Small, false>(frames, s);
     else if (c.pulsesAudible)
-        renderSources<IncrementRange::Any, true>(c, frames, s);
+        renderSources<IncrementRange::Any, true>(frames, s);
     else
-        renderSources<IncrementRange::Any, false>(c, frames, s);
+        renderSources<IncrementRange::Any, false>(frames, s);
 
     if (c.acid)
         renderFilter<AcidPolicy>(acid_, acidMap_, frames, s, left, right);
@@ -390,25 +391,21 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     const bool gateRose = c.gate > gateBefore;
     previousGate_ = c.gate;
 
-    float glide = glide_;
     NoiseGenerator noise = noise_;
     for (int i = 0; i < frames; ++i) {
-        glide = flushToZero(c.glidePole * glide + c.glideWeight);
-        s.glide[i] = glide;
         s.noise[i] = noise.step();
         s.randomLevel[i] = noiseRandomLevel(s.noise[i]);
     }
-    glide_ = glide;
     noise_ = noise;
-    lfos_.render(trigger, c.lfo, s.randomLevel, *tables_, rate_.lfoPole, rate_.lfoPoleComplement,
-                 s.lfo1, s.lfo2, frames);
+    lfos_.render(trigger, c.lfo, s.randomLevel, *tables_, s.lfo1, s.lfo2, frames);
     counters_.render(c.gate, gateBefore, s.held, s.released, frames);
     renderEnvelope(filterEnvelope_, trigger, s.held, s.released, c.filterTimes, s.filterLevel,
                    frames);
-    s.ampBefore = ampEnvelope_.level;
+    s.ampLevels[0] = ampEnvelope_.level;
     renderEnvelope(ampEnvelope_, trigger, s.held, s.released, c.ampTimes, s.ampLevel, frames);
     hoover_.render(gateRose, rate_.hooverAttackLength, rate_.inverseHooverAttackLength,
                    rate_.hooverDecayPerSample, s.hooverLevel, frames);
+    renderSmoothers(c, frames, s);
 
     // The rest takes four frames at a time, in several passes: each pass's chain of dependent
     // operations stays short enough for the processor to overlap neighbouring groups.
@@ -526,31 +523,69 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     }
 }
 
-// The oscillators, sub, noise and sample layer into the two mixes, and the smoothed velocity.
+// The glide, the smoothing of both LFOs and the velocity, each a one-pole recursion, side by
+// side. The glide follows the note frequency; the velocity glides while the voice sounds and
+// jumps on a silent one (a pole of 0 and the gain as the input term).
+void Voice::renderSmoothers(const BlockControls& c, int frames, ChunkSignals& s) {
+    Float4 poles[kChunk];
+    Float4 inputs[kChunk];
+    Float4 out[kChunk];
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        const auto sounding = loadLanes<V>(s.ampLevels + i) > 0.0f;  // before each frame
+        V pole[4] = {allLanes<V>(c.glidePole), allLanes<V>(rate_.lfoPole),
+                     allLanes<V>(rate_.lfoPole),
+                     select(sounding, allLanes<V>(rate_.velocityPole), allLanes<V>(0.0f))};
+        V input[4] = {allLanes<V>(c.glideWeight),
+                      rate_.lfoPoleComplement * loadLanes<V>(s.lfo1 + i),
+                      rate_.lfoPoleComplement * loadLanes<V>(s.lfo2 + i),
+                      select(sounding, allLanes<V>(c.gainStep), allLanes<V>(c.gain))};
+        if constexpr (std::is_same_v<V, float>) {
+            poles[i] = Float4{pole[0], pole[1], pole[2], pole[3]};
+            inputs[i] = Float4{input[0], input[1], input[2], input[3]};
+        } else {
+            transpose(pole[0], pole[1], pole[2], pole[3]);
+            transpose(input[0], input[1], input[2], input[3]);
+            for (int k = 0; k < 4; ++k) {
+                poles[i + k] = pole[k];
+                inputs[i + k] = input[k];
+            }
+        }
+    });
+    smoothers_.render(poles, inputs, out, frames);
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        V lanes[4];
+        if constexpr (std::is_same_v<V, float>) {
+            for (int k = 0; k < 4; ++k) lanes[k] = out[i][k];
+        } else {
+            for (int k = 0; k < 4; ++k) lanes[k] = out[i + k];
+            transpose(lanes[0], lanes[1], lanes[2], lanes[3]);
+        }
+        storeLanes(s.glide + i, lanes[0]);
+        storeLanes(s.lfo1 + i, lanes[1]);
+        storeLanes(s.lfo2 + i, lanes[2]);
+        storeLanes(s.velocity + i, lanes[3]);
+    });
+}
+
+// The oscillators, sub, noise and sample layer into the two mixes.
 template <IncrementRange range, bool pulsesAudible>
-void Voice::renderSources(const BlockControls& c, int frames, ChunkSignals& s) {
+void Voice::renderSources(int frames, ChunkSignals& s) {
     const bool first = !started_;
     started_ = true;
 
-    // The recursions of this part that are not phases, in one loop: the two sines (the
-    // pulses' width sweep, a 0.7 Hz sine, and the sub at half the pitch) and the velocity,
-    // which glides while the voice sounds and jumps on a silent one.
+    // The two sines: the pulses' width sweep, a 0.7 Hz sine, and the sub at half the pitch.
     SineRecursion4 sines = sines_;
-    float velocity = velocity_;
-    float previousAmp = s.ampBefore;
     for (int i = 0; i < frames; ++i) {
         const Float4 kick = first && i == 0 ? Float4{1.0f, 1.0f, 0.0f, 0.0f} : Float4{};
         const Float4 out =
             sines.step(Float4{rate_.widthSineCoefficient, s.subCoefficient[i], 0.0f, 0.0f}, kick);
         s.sweep[i] = 0.4f * out[0];
         s.sub[i] = out[1];
-        velocity = previousAmp > 0.0f ? flushToZero(velocity * rate_.velocityPole + c.gainStep)
-                                      : flushToZero(c.gain);
-        previousAmp = s.ampLevel[i];
-        s.level[i] = 0.35f * s.ampLevel[i] * velocity;
     }
     sines_ = sines;
-    velocity_ = velocity;
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        storeLanes(s.level + i, 0.35f * loadLanes<V>(s.ampLevel + i) * loadLanes<V>(s.velocity + i));
+    });
 
     supersaw_.render<range>(first, s.pitch, s.detune, s.width, s.supersawLevel, rate_.inverseRate,
                             s.mixLeft, s.mixRight, frames);

@@ -14,6 +14,7 @@
 #include "dsp/lanes.h"
 #include "dsp/lfo.h"
 #include "dsp/noise_generator.h"
+#include "dsp/one_poles.h"
 #include "dsp/phase_accumulator.h"
 #include "dsp/pulse_pair.h"
 #include "dsp/sine_recursion.h"
@@ -85,8 +86,9 @@ private:
     // per-sample units keep their state in registers.
     [[gnu::flatten]] void renderControlSignals(const BlockControls& c, int frames,
                                                const float* sampleLayer, ChunkSignals& s);
+    void renderSmoothers(const BlockControls& c, int frames, ChunkSignals& s);
     template <IncrementRange range, bool pulsesAudible>
-    [[gnu::flatten]] void renderSources(const BlockControls& c, int frames, ChunkSignals& s);
+    [[gnu::flatten]] void renderSources(int frames, ChunkSignals& s);
     template <class Filter>
     [[gnu::flatten]] void renderFilter(FourStateFilter& filter, FilterMapCache& cache, int frames,
                                        const ChunkSignals& s, float* left, float* right);
@@ -99,9 +101,11 @@ private:
     // State, all zero after clearState.
     bool started_ = false;  // the first-sample marker
     float previousGate_ = 0.0f;
-    float glide_ = 0.0f;  // Hz
     NoiseGenerator noise_;
     LfoPair lfos_;
+    // The one-pole smoothers: the glide (Hz), the outputs of LFO 1 and 2 and the velocity, in
+    // lanes 0 to 3.
+    OnePoles4 smoothers_;
     HooverEnvelope hoover_;
     Supersaw supersaw_;
     PulsePair pulses_;
@@ -110,7 +114,6 @@ private:
     GateCounters counters_;
     FilterEnvelope filterEnvelope_;
     AmpEnvelope ampEnvelope_;
-    float velocity_ = 0.0f;  // smoothed gain
     FourStateFilter ladder_;
     FourStateFilter acid_;
 

@@ -16,6 +16,7 @@
 #include "dsp/ladder_filter.h"
 #include "dsp/lfo.h"
 #include "dsp/noise_generator.h"
+#include "dsp/one_poles.h"
 #include "dsp/pulse_pair.h"
 #include "dsp/sine_recursion.h"
 #include "dsp/supersaw.h"
@@ -56,19 +57,18 @@ TEST(LfoTables, FollowTheirFormulas) {
     EXPECT_EQ(&lfoTables(), &tables);  // built once
 }
 
-// LFO 1 of a pair, one sample at a time; LFO 2 runs the same settings and must agree.
+// LFO 1 of a pair, one sample at a time; LFO 2 runs the same settings and must agree. Returns
+// the shape value.
 struct LfoRun {
     LfoPair lfos;
     LfoSettings settings;
     float phase() const { return lfos.phase[0]; }
     float held() const { return lfos.held[0]; }
     float step(bool trigger, float randomLevel = 0.0f) {
-        const float pole = std::exp(-1000.0f / 48000.0f);
-        float out1, out2;
-        lfos.render(trigger, {settings, settings}, &randomLevel, lfoTables(), pole, 1.0f - pole,
-                    &out1, &out2, 1);
-        EXPECT_EQ(out1, out2);
-        return out1;
+        float shape1, shape2;
+        lfos.render(trigger, {settings, settings}, &randomLevel, lfoTables(), &shape1, &shape2, 1);
+        EXPECT_EQ(shape1, shape2);
+        return shape1;
     }
 };
 
@@ -85,8 +85,7 @@ TEST(Lfo, OnceModeHoldsTheLastValueOfItsCycle) {
         float out = 0;
         for (int i = 0; i < 60000; ++i) out = run.step(false);
         EXPECT_EQ(run.phase(), 1.0f);
-        // The smoothing settles within float rounding of the held shape value.
-        EXPECT_NEAR(out, c.held, 5e-6);
+        EXPECT_EQ(out, c.held);
     }
 }
 
@@ -101,28 +100,38 @@ TEST(Lfo, ShapesAndTriggers) {
     run.step(true);
     EXPECT_EQ(run.phase(), 0.25f);
 
-    // Random: a new level on a trigger and at each wrap, held in between; the output is the
-    // 1 ms smoothing of the shape.
+    // Random: a new level on a trigger and at each wrap, held in between.
     LfoRun random;
     random.settings = {0.3f, LfoShape::Random, false, 0.0f};
-    random.step(true, 0.5f);
+    EXPECT_EQ(random.step(true, 0.5f), 0.5f);
     EXPECT_EQ(random.held(), 0.5f);
     random.step(false, -0.7f);  // phase 0.3
     random.step(false, -0.7f);  // 0.6
-    random.step(false, -0.7f);  // 0.9
-    EXPECT_EQ(random.held(), 0.5f);
-    random.step(false, -0.7f);  // wraps to 0.2
-    EXPECT_EQ(random.held(), -0.7f);
-    const float pole = std::exp(-1000.0f / 48000.0f);
-    double smoothed = 0;
-    for (const double shape : {0.5, 0.5, 0.5, 0.5, -0.7, -0.7}) smoothed = pole * smoothed + (1 - pole) * shape;
-    EXPECT_NEAR(random.step(false, 0.1f), smoothed, 1e-6);
+    EXPECT_EQ(random.step(false, -0.7f), 0.5f);  // 0.9
+    EXPECT_EQ(random.step(false, -0.7f), -0.7f);  // wraps to 0.2
+    EXPECT_EQ(random.step(false, 0.1f), -0.7f);
 
     EXPECT_EQ(lfoShapeFromControl(0.99f), LfoShape::Sine);
     EXPECT_EQ(lfoShapeFromControl(1.0f), LfoShape::Triangle);
     EXPECT_EQ(lfoShapeFromControl(5.5f), LfoShape::Random);
     EXPECT_EQ(lfoShapeFromControl(9.0f), LfoShape::Pump);
     EXPECT_EQ(lfoShapeFromControl(std::nanf("")), LfoShape::Sine);
+}
+
+TEST(OnePoles4, EachLaneFollowsItsOwnPolesAndInputsAndFlushesTinyStates) {
+    OnePoles4 smoothers;
+    smoothers.state = Float4{1.0f, 2.0f, 1e-30f, -3.0f};
+    const Float4 a[3] = {{0.5f, 0.9f, 1e-9f, 0.0f}, {0.5f, 0.9f, 1e-9f, 0.0f}, {0.25f, 0.0f, 1.0f, 1.0f}};
+    const Float4 b[3] = {{0.0f, 1.0f, 0.0f, 0.75f}, {1.0f, 1.0f, 0.0f, 0.75f}, {0.0f, 0.125f, 0.0f, 0.0f}};
+    Float4 out[3];
+    smoothers.render(a, b, out, 3);
+    const float expected[3][4] = {
+        {0.5f, 2.8f, 0.0f, 0.75f},  // 1e-39 is flushed; a pole of 0 takes the input at once
+        {1.25f, 0.9f * 2.8f + 1.0f, 0.0f, 0.75f},
+        {0.3125f, 0.125f, 0.0f, 0.75f}};
+    for (int i = 0; i < 3; ++i)
+        for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(out[i][lane], expected[i][lane]) << i << lane;
+    EXPECT_EQ(smoothers.state[0], 0.3125f);
 }
 
 TEST(NoiseGenerator, IsTheLinearCongruentialSequence) {
