@@ -129,16 +129,21 @@ inline bool anyLane(Int4 mask) {
 #endif
 }
 
+// Whether each of the frames values from x equals value (none equals a not-a-number value).
+inline bool allEqual(const float* x, int frames, float value) {
+    const Float4 lanes = splat(value);
+    Int4 differs{};
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) differs |= loadLanes<Float4>(x + i) != lanes;
+    bool equal = !anyLane(differs);
+    for (; i < frames; ++i) equal = equal && x[i] == value;
+    return equal;
+}
+
 // Whether every x[i] equals x[0] (so a not-a-number x[0] is constant only alone): a pitch or a
 // control that holds still through a run of frames.
 inline bool isConstant(const float* x, int frames) {
-    const Float4 first = splat(x[0]);
-    Int4 differs{};
-    int i = 1;
-    for (; i + 4 <= frames; i += 4) differs |= loadLanes<Float4>(x + i) != first;
-    bool constant = !anyLane(differs);
-    for (; i < frames; ++i) constant = constant && x[i] == x[0];
-    return constant;
+    return frames < 2 || allEqual(x + 1, frames - 1, x[0]);
 }
 
 // A true condition as the integer to subtract: 1 for a scalar, a mask of -1 for a lane.

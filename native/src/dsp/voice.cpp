@@ -363,8 +363,11 @@ void Voice::renderChunk(const BlockControls& c, int frames, const float* sampleL
     renderControlSignals(c, frames, sampleLayer, s);
 
     const float limit = smallIncrementPitchLimit(rate_.rate);
-    bool small = true;
-    for (int i = 0; i < frames; ++i) small &= absolute(s.pitch[i]) <= limit;
+    Int4 large{};
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) large |= !(absolute(loadLanes<Float4>(s.pitch + i)) <= limit);
+    bool small = !anyLane(large);
+    for (; i < frames; ++i) small = small && absolute(s.pitch[i]) <= limit;
     if (small && c.pulsesAudible)
         renderSources<IncrementRange::Small, true>(frames, s);
     else if (small)
@@ -391,12 +394,10 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     const bool gateRose = c.gate > gateBefore;
     previousGate_ = c.gate;
 
-    NoiseGenerator noise = noise_;
-    for (int i = 0; i < frames; ++i) {
-        s.noise[i] = noise.step();
-        s.randomLevel[i] = noiseRandomLevel(s.noise[i]);
-    }
-    noise_ = noise;
+    noise_.render(s.noise, frames);
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        storeLanes(s.randomLevel + i, noiseRandomLevel(loadLanes<IntLanes<V>>(s.noise + i)));
+    });
     lfos_.render(trigger, c.lfo, s.randomLevel, *tables_, s.lfo1, s.lfo2, frames);
     counters_.render(c.gate, gateBefore, s.held, s.released, frames);
     renderEnvelope(filterEnvelope_, trigger, s.held, s.released, c.filterTimes, s.filterLevel,
@@ -629,9 +630,8 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
                 input[k + 3] = __builtin_shuffle(high, Int4{2, 3, 2, 3});
             }
         });
-        bool repeats = true;
-        for (int i = start; i < start + count; ++i)
-            repeats = repeats && s.cutoff[i] == cache.cutoff && s.resonance[i] == cache.resonance;
+        const bool repeats = allEqual(s.cutoff + start, count, cache.cutoff) &&
+                             allEqual(s.resonance + start, count, cache.resonance);
         if (repeats) {
             for (int i = 0; i < count; ++i) filtered[i] = filter.step(cache.map, input[i]);
         } else {

@@ -148,6 +148,14 @@ TEST(NoiseGenerator, IsTheLinearCongruentialSequence) {
     }
     EXPECT_EQ(noiseAudio(std::int32_t(-2147483647 - 1)), -0.5f);
     EXPECT_EQ(noiseRandomLevel(std::int32_t(-2147483647 - 1)), -1.0f);
+
+    // Four steps at a time give the same sequence, however the runs are cut.
+    NoiseGenerator stepped = noise, rendered = noise;
+    for (const int frames : {1, 4, 7, 128, 3}) {
+        std::vector<std::int32_t> values(frames);
+        rendered.render(values.data(), frames);
+        for (int i = 0; i < frames; ++i) ASSERT_EQ(values[i], stepped.step()) << frames << " " << i;
+    }
 }
 
 TEST(HooverEnvelope, RisesInHalfAMillisecondAndFallsIn180) {
