@@ -13,5 +13,9 @@ inline namespace KORVANE_VOICE_ISA {
 inline float flushToZero(float x) { return std::fabs(x) <= 1.1754944e-38f ? 0.0f : x; }
 inline Float4 flushToZero(Float4 x) { return keepLanes(x, absolute(x) > 1.1754944e-38f); }
 
+// The lanes that flushToZero would change: those at or below the smallest normal float other
+// than +0.
+inline Int4 changedByFlush(Float4 x) { return ~(absolute(x) > 1.1754944e-38f) & (bitsOf(x) != 0); }
+
 }  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

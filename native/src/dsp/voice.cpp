@@ -575,15 +575,24 @@ void Voice::renderSources(int frames, ChunkSignals& s) {
     started_ = true;
 
     // The two sines: the pulses' width sweep, a 0.7 Hz sine, and the sub at half the pitch.
-    SineRecursion4 sines = sines_;
-    for (int i = 0; i < frames; ++i) {
-        const Float4 kick = first && i == 0 ? Float4{1.0f, 1.0f, 0.0f, 0.0f} : Float4{};
-        const Float4 out =
-            sines.step(Float4{rate_.widthSineCoefficient, s.subCoefficient[i], 0.0f, 0.0f}, kick);
-        s.sweep[i] = 0.4f * out[0];
-        s.sub[i] = out[1];
-    }
-    sines_ = sines;
+    // Their states, of amplitude about 1, hardly ever come near enough to 0 to be flushed, so
+    // the chunk runs without the flush and only runs again with it when one did.
+    const auto runSines = [&]<bool flushed>() {
+        SineRecursion4 sines = sines_;
+        Int4 changed{};
+        for (int i = 0; i < frames; ++i) {
+            const Float4 kick = first && i == 0 ? Float4{1.0f, 1.0f, 0.0f, 0.0f} : Float4{};
+            const Float4 out = sines.template step<flushed>(
+                Float4{rate_.widthSineCoefficient, s.subCoefficient[i], 0.0f, 0.0f}, kick);
+            if constexpr (!flushed) changed |= changedByFlush(sines.s1) | changedByFlush(sines.s2);
+            s.sweep[i] = 0.4f * out[0];
+            s.sub[i] = out[1];
+        }
+        if (anyLane(changed)) return false;
+        sines_ = sines;
+        return true;
+    };
+    if (!runSines.template operator()<false>()) runSines.template operator()<true>();
     forEachFrameGroup(frames, [&]<class V>(int i) {
         storeLanes(s.level + i, 0.35f * loadLanes<V>(s.ampLevel + i) * loadLanes<V>(s.velocity + i));
     });
