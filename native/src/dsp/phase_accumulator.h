@@ -91,6 +91,19 @@ struct PhaseAccumulator {
     // One sample at increment cycles per sample.
     void advance(float increment) { advance(PhaseStep::split(increment)); }
 
+    // samples samples of the same step at once. The phase and fraction together count 2^-54
+    // cycles modulo 2^54, and each advance adds the step's count: samples advances add it
+    // samples times, which unsigned arithmetic does exactly modulo 2^64, and so modulo 2^54.
+    void advance(PhaseStep step, std::uint64_t samples) {
+        constexpr std::uint64_t kMask54 = (std::uint64_t{1} << 54) - 1;
+        const std::uint64_t count = (std::uint64_t{phase} << 24) | std::uint32_t(fraction);
+        const std::uint64_t perSample =
+            (std::uint64_t(std::int64_t{step.whole}) << 24) + std::uint32_t(step.fraction);
+        const std::uint64_t advanced = (count + samples * perSample) & kMask54;
+        phase = static_cast<std::uint32_t>(advanced >> 24);
+        fraction = static_cast<std::int32_t>(advanced & 0xFFFFFF);
+    }
+
     // The phase in cycles, in [0, 1), from its top 24 bits.
     float output() const { return toFloat(std::int32_t(phase >> 6)) * 5.9604645e-8f; }  // 2^-24
 };

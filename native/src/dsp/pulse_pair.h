@@ -34,10 +34,33 @@ struct PulseLines {
     std::array<float, kPulseLineLength> b{};
 };
 
+// The furthest back a delayed read reaches: the longest delay, 8191 samples, and one more for
+// the interpolation.
+inline constexpr int kPulseReadBack = 8192;
+
 struct PulsePair {
     PhaseAccumulator phases[2];    // A, B
     float previousSquare[2] = {};  // x^2 of the previous sample
     int writeIndex = 0;            // into both lines
+    // Samples that went unheard at one steady pitch, counted but not computed: the state above
+    // is that from before them until catchUp.
+    std::int64_t skippedFrames = 0;
+    float skippedPitch = 0.0f;  // Hz
+
+    // Whether frames samples at pitch[i] Hz can be skipped: an unchanging pitch that is also
+    // that of the samples skipped so far.
+    bool canSkip(const float* pitch, int frames) const {
+        return pitch[0] == pitch[0] && isConstant(pitch, frames) &&
+               (skippedFrames == 0 || pitch[0] == skippedPitch);
+    }
+    void skip(float pitch, int frames) {
+        skippedPitch = pitch;
+        skippedFrames += frames;
+    }
+    // Brings the state to where rendering the skipped samples would have left it: the phases
+    // advanced over all of them and the last kPulseReadBack parabola steps, all that a delayed
+    // read can still reach, written into the lines.
+    void catchUp(float inverseRate, float rate, PulseLines& lines);
 
     // frames samples at pitch[i] Hz, writing into and reading from lines; sweep[i] is the
     // 0.7 Hz sweep m (about +-0.4). first is true when the first sample is the first after a
@@ -177,6 +200,34 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
         previousSquare[osc] = previous[osc][3];
     }
     writeIndex = (writeIndex + frames) & kMask;
+}
+
+inline void PulsePair::catchUp(float inverseRate, float rate, PulseLines& lines) {
+    if (skippedFrames == 0) return;
+    constexpr float kFactor[2] = {0.995f, 1.005f};
+    // The samples before the last kPulseReadBack only advance the phases.
+    const std::int64_t rendered = std::min<std::int64_t>(skippedFrames, kPulseReadBack);
+    const std::int64_t passed = skippedFrames - rendered;
+    for (int osc = 0; osc < 2; ++osc) {
+        const float frequency = atLeast(kFactor[osc] * skippedPitch, kPulseFloorHz);
+        phases[osc].advance(splitIncrement<IncrementRange::Any>(frequency * inverseRate),
+                            static_cast<std::uint64_t>(passed));
+        if (passed > 0) {
+            const float ramp = static_cast<float>(phases[osc].phase >> 6) * 1.1920929e-7f - 1.0f;
+            previousSquare[osc] = ramp * ramp;
+        }
+    }
+    writeIndex = static_cast<int>((writeIndex + passed) & (kPulseLineLength - 1));
+    // The rest as an unheard run of the same pitch.
+    constexpr int kRun = 128;
+    float pitch[kRun];
+    std::fill(std::begin(pitch), std::end(pitch), skippedPitch);
+    skippedFrames = 0;
+    for (std::int64_t done = 0; done < rendered; done += kRun) {
+        const int frames = static_cast<int>(std::min<std::int64_t>(kRun, rendered - done));
+        render<IncrementRange::Any, false>(false, pitch, nullptr, nullptr, nullptr, inverseRate,
+                                           rate, lines, nullptr, nullptr, frames);
+    }
 }
 
 }  // namespace KORVANE_VOICE_ISA

@@ -599,9 +599,16 @@ void Voice::renderSources(int frames, ChunkSignals& s) {
 
     supersaw_.render<range>(first, s.pitch, s.detune, s.width, s.supersawLevel, rate_.inverseRate,
                             s.mixLeft, s.mixRight, frames);
-    pulses_.render<range, pulsesAudible>(first, s.pitch, s.sweep, s.pulseLevel, s.width,
-                                         rate_.inverseRate, rate_.rate, pulseLines_, s.mixLeft,
-                                         s.mixRight, frames);
+    // Unheard pulses at a steady pitch are only counted, and caught up exactly once they are
+    // heard or the pitch moves.
+    if (!pulsesAudible && !first && pulses_.canSkip(s.pitch, frames)) {
+        pulses_.skip(s.pitch[0], frames);
+    } else {
+        pulses_.catchUp(rate_.inverseRate, rate_.rate, pulseLines_);
+        pulses_.render<range, pulsesAudible>(first, s.pitch, s.sweep, s.pulseLevel, s.width,
+                                             rate_.inverseRate, rate_.rate, pulseLines_,
+                                             s.mixLeft, s.mixRight, frames);
+    }
     // The sub, noise and the sample layer, the same in both channels.
     forEachFrameGroup(frames, [&]<class V>(int i) {
         const V mono = loadLanes<V>(s.subLevel + i) * loadLanes<V>(s.sub + i) +

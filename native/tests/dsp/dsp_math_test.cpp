@@ -129,6 +129,20 @@ TEST(PhaseAccumulator, FollowsTheIntegerStepsOneSampleOrFourAtATime) {
             ASSERT_EQ(run.state().fraction, single.fraction);
         }
     }
+    // Many samples of one step at once land where as many single advances do, for steps of
+    // either sign and counts far beyond a cycle.
+    for (const float inc : {440.0f / 48000.0f, -0.37f, 0.4999f, 2.6f}) {
+        for (const std::uint64_t samples : {0ull, 1ull, 7ull, 100000ull}) {
+            PhaseAccumulator stepped, jumped;
+            stepped.start(123456789u);
+            jumped = stepped;
+            for (std::uint64_t i = 0; i < samples; ++i) stepped.advance(inc);
+            jumped.advance(PhaseStep::split(inc), samples);
+            EXPECT_EQ(jumped.phase, stepped.phase) << inc << " " << samples;
+            EXPECT_EQ(jumped.fraction, stepped.fraction) << inc << " " << samples;
+        }
+    }
+
     // The output is the top 24 of the 30 bits.
     PhaseAccumulator single;
     single.start(150323855u);

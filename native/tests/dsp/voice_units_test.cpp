@@ -362,6 +362,55 @@ std::vector<float> pulseRun(float pitch, int samples) {
     return out;
 }
 
+TEST(PulsePair, UnheardSamplesSkippedAtASteadyPitchAreCaughtUpExactly) {
+    struct Case {
+        float pitch;  // Hz
+        int skipped;  // frames
+    };
+    // Short and long silences (around the furthest read back), at the floor and at a pitch
+    // whose increments exceed half a cycle.
+    for (const Case c : {Case{220, 1}, Case{220, 100}, Case{220, 8191}, Case{220, 8192},
+                         Case{220, 8193}, Case{220, 30000}, Case{10, 20000}, Case{31000, 9000}}) {
+        const auto run = [&](bool skipping) {
+            PulsePair pair;
+            auto lines = std::make_unique<PulseLines>();
+            constexpr int kHeard = 20000;
+            const std::vector<float> pitch(128, c.pitch), sweep(128, 0.3f), level(128, 1.0f),
+                width(128, 0.25f);
+            std::vector<float> left(128), right(128), heard;
+            const auto render = [&](bool first, bool audible, int n) {
+                if (audible)
+                    pair.render<IncrementRange::Any, true>(first, pitch.data(), sweep.data(),
+                                                           level.data(), width.data(),
+                                                           1.0f / 48000.0f, 48000.0f, *lines,
+                                                           left.data(), right.data(), n);
+                else
+                    pair.render<IncrementRange::Any, false>(first, pitch.data(), nullptr, nullptr,
+                                                            nullptr, 1.0f / 48000.0f, 48000.0f,
+                                                            *lines, nullptr, nullptr, n);
+            };
+            render(true, true, 100);
+            for (int done = 0; done < c.skipped; done += 128) {
+                const int n = std::min(128, c.skipped - done);
+                if (skipping && pair.canSkip(pitch.data(), n))
+                    pair.skip(c.pitch, n);
+                else
+                    render(false, false, n);
+            }
+            pair.catchUp(1.0f / 48000.0f, 48000.0f, *lines);
+            for (int done = 0; done < kHeard; done += 128) {
+                std::fill(left.begin(), left.end(), 0.0f);
+                std::fill(right.begin(), right.end(), 0.0f);
+                render(false, true, 128);
+                heard.insert(heard.end(), left.begin(), left.end());
+                heard.insert(heard.end(), right.begin(), right.end());
+            }
+            return heard;
+        };
+        EXPECT_EQ(run(true), run(false)) << c.pitch << " Hz after " << c.skipped;
+    }
+}
+
 TEST(PulsePair, FirstSampleIsSilentAndLowPitchesStopAtTheFloor) {
     const std::vector<float> at20 = pulseRun(20.0f, 20000);
     EXPECT_EQ(at20[0], 0.0f);
