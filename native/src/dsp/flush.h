@@ -11,7 +11,10 @@ inline namespace KORVANE_VOICE_ISA {
 // Recursive state (filter, smoother and envelope states, stored feedback) is flushed to zero at
 // or below the smallest normal float, so decaying tails never turn into slow subnormal numbers.
 inline float flushToZero(float x) { return std::fabs(x) <= 1.1754944e-38f ? 0.0f : x; }
-inline Float4 flushToZero(Float4 x) { return keepLanes(x, absolute(x) > 1.1754944e-38f); }
+template <FloatLanes F>
+F flushToZero(F x) {
+    return keepLanes(x, absolute(x) > 1.1754944e-38f);
+}
 
 // The lanes that flushToZero would change: those at or below the smallest normal float other
 // than +0.

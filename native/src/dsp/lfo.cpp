@@ -87,10 +87,7 @@ void renderShape(const float* phases, const float* helds, const LfoTables& table
             const auto index =
                 truncToInt(clampTo(phase * float(kLfoTableSize), 0.0f, kLfoTableSize - 1.0f));
             const auto& table = shape == LfoShape::Sine ? tables.sine : tables.pump;
-            if constexpr (std::is_same_v<V, float>)
-                value = table[index];
-            else
-                value = Float4{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
+            value = gather(table.data(), index);
         } else if constexpr (shape == LfoShape::Triangle) {
             value = 1.0f - absolute(phase - 0.25f - floorOf(phase + 0.25f)) * 4.0f;
         } else if constexpr (shape == LfoShape::SawDown) {

@@ -74,24 +74,18 @@ struct PulsePair {
                 float* right, int frames);
 };
 
-// table[index], lane by lane.
-inline float gather(const float* table, std::int32_t index) { return table[index]; }
-inline Float4 gather(const float* table, Int4 index) {
-    return Float4{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
-}
-
 template <IncrementRange range, bool audible>
 void PulsePair::render(bool first, const float* pitch, const float* sweep, const float* level,
                        const float* width, float inverseRate, float rate, PulseLines& lines,
                        float* left, float* right, int frames) {
     constexpr std::int32_t kMask = kPulseLineLength - 1;
     constexpr float kFactor[2] = {0.995f, 1.005f};
-    PhaseAccumulatorRun runs[2];
-    Float4 previous[2];  // the previous sample's x^2 in lane 3
+    WidePhaseAccumulatorRun runs[2];
+    WideLanes previous[2];  // the previous sample's x^2 in the last lane
     for (int osc = 0; osc < 2; ++osc) {
         if (first) phases[osc].start(0);
-        runs[osc] = PhaseAccumulatorRun(phases[osc]);
-        previous[osc] = splat(previousSquare[osc]);
+        runs[osc] = WidePhaseAccumulatorRun(phases[osc]);
+        previous[osc] = allLanes<WideLanes>(previousSquare[osc]);
     }
     float* line[2] = {lines.a.data(), lines.b.data()};
     // A held note without pitch modulation keeps its pitch: then each oscillator's period and
@@ -100,15 +94,15 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
     struct SteadyStep {
         float period;
         PhaseStep step;
-        UInt4 wholeSums, fractionSums;
+        UIntLanes<WideLanes> wholeSums, fractionSums;
     } steadySteps[2];
     if (steady) {
         for (int osc = 0; osc < 2; ++osc) {
             const float frequency = atLeast(kFactor[osc] * pitch[0], kPulseFloorHz);
             const PhaseStep step = splitIncrement<range>(frequency * inverseRate);
             steadySteps[osc] = {1.0f / frequency, step,
-                                runningSum(UInt4{} + std::uint32_t(step.whole)),
-                                runningSum(UInt4{} + std::uint32_t(step.fraction))};
+                                runningSum(UIntLanes<WideLanes>{} + std::uint32_t(step.whole)),
+                                runningSum(UIntLanes<WideLanes>{} + std::uint32_t(step.fraction))};
         }
     }
 
@@ -133,25 +127,25 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
                 if (!starting)
                     accumulator.advance(steady ? steadySteps[osc].step
                                                : splitIncrement<range>(frequency * inverseRate));
-                runs[osc] = PhaseAccumulatorRun(accumulator);
+                runs[osc] = WidePhaseAccumulatorRun(accumulator);
                 const float ramp =
                     static_cast<float>(accumulator.phase >> 6) * 1.1920929e-7f - 1.0f;  // 2^-23
                 square = ramp * ramp;
-                before = previous[osc][3];
-                previous[osc] = splat(square);
+                before = lastLane(previous[osc]);
+                previous[osc] = allLanes<WideLanes>(square);
             } else {
-                UInt4 phase30;
+                UIntLanes<V> phase30;
                 if (steady && !starting) {
                     phase30 = runs[osc].advanceBySums(steadySteps[osc].wholeSums,
                                                       steadySteps[osc].fractionSums);
                 } else {
-                    PhaseStep4 step = splitIncrement<range>(frequency * inverseRate);
+                    auto step = splitIncrement<range>(frequency * inverseRate);
                     if (starting) step.whole[0] = step.fraction[0] = 0;
                     phase30 = runs[osc].advance(step);
                 }
-                const Float4 ramp = toFloat(Int4(phase30 >> 6)) * 1.1920929e-7f - 1.0f;
+                const V ramp = toFloat(IntLanes<V>(phase30 >> 6)) * 1.1920929e-7f - 1.0f;
                 square = ramp * ramp;
-                before = lastThenFirstThree(previous[osc], square);
+                before = oneSampleEarlier(previous[osc], square);
                 previous[osc] = square;
             }
             V stepValue = (square - before) * period[osc];
@@ -197,7 +191,7 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
 
     for (int osc = 0; osc < 2; ++osc) {
         phases[osc] = runs[osc].state();
-        previousSquare[osc] = previous[osc][3];
+        previousSquare[osc] = lastLane(previous[osc]);
     }
     writeIndex = (writeIndex + frames) & kMask;
 }

@@ -67,12 +67,12 @@ template <IncrementRange range>
 void Supersaw::render(bool first, const float* pitch, const float* detune, const float* width,
                       const float* level, float inverseRate, float* left, float* right,
                       int frames) {
-    PhaseAccumulatorRun runs[kSupersawSaws];
-    Float4 previous[kSupersawSaws];  // the previous sample's phase in lane 3
+    WidePhaseAccumulatorRun runs[kSupersawSaws];
+    WideLanes previous[kSupersawSaws];  // the previous sample's phase in the last lane
     for (int k = 0; k < kSupersawSaws; ++k) {
         if (first) phases[k].start(kSupersawStartPhase[k]);
-        runs[k] = PhaseAccumulatorRun(phases[k]);
-        previous[k] = splat(previousPhase[k]);
+        runs[k] = WidePhaseAccumulatorRun(phases[k]);
+        previous[k] = allLanes<WideLanes>(previousPhase[k]);
     }
     // A held note without pitch modulation keeps its pitch and detune: then each saw's
     // increment, and the running sums of four of its steps, are the same all through.
@@ -80,15 +80,15 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
     struct SteadyStep {
         float increment;
         PhaseStep step;
-        UInt4 wholeSums, fractionSums;
+        UIntLanes<WideLanes> wholeSums, fractionSums;
     } steadySteps[kSupersawSaws];
     if (steady) {
         for (int k = 0; k < kSupersawSaws; ++k) {
             const float increment =
                 absolute((1.0f + detune[0] * kSupersawSpread[k]) * pitch[0]) * inverseRate;
             const PhaseStep step = splitIncrement<range>(increment);
-            steadySteps[k] = {increment, step, runningSum(UInt4{} + std::uint32_t(step.whole)),
-                              runningSum(UInt4{} + std::uint32_t(step.fraction))};
+            steadySteps[k] = {increment, step, runningSum(UIntLanes<WideLanes>{} + std::uint32_t(step.whole)),
+                              runningSum(UIntLanes<WideLanes>{} + std::uint32_t(step.fraction))};
         }
     }
 
@@ -113,22 +113,22 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
                 if (!starting)
                     accumulator.advance(steady ? steadySteps[k].step
                                                : splitIncrement<range>(increment));
-                runs[k] = PhaseAccumulatorRun(accumulator);
+                runs[k] = WidePhaseAccumulatorRun(accumulator);
                 phase = accumulator.output();
-                before = previous[k][3];
-                previous[k] = splat(phase);
+                before = lastLane(previous[k]);
+                previous[k] = allLanes<WideLanes>(phase);
             } else {
-                UInt4 phase30;
+                UIntLanes<V> phase30;
                 if (steady && !starting) {
                     phase30 = runs[k].advanceBySums(steadySteps[k].wholeSums,
                                                     steadySteps[k].fractionSums);
                 } else {
-                    PhaseStep4 step = splitIncrement<range>(increment);
+                    auto step = splitIncrement<range>(increment);
                     if (starting) step.whole[0] = step.fraction[0] = 0;
                     phase30 = runs[k].advance(step);
                 }
-                phase = toFloat(Int4(phase30 >> 6)) * 5.9604645e-8f;  // 2^-24
-                before = lastThenFirstThree(previous[k], phase);
+                phase = toFloat(IntLanes<V>(phase30 >> 6)) * 5.9604645e-8f;  // 2^-24
+                before = oneSampleEarlier(previous[k], phase);
                 previous[k] = phase;
             }
             // Where the phase wrapped during the sample (a few samples in a hundred), average
@@ -162,7 +162,7 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
 
     for (int k = 0; k < kSupersawSaws; ++k) {
         phases[k] = runs[k].state();
-        previousPhase[k] = previous[k][3];
+        previousPhase[k] = lastLane(previous[k]);
     }
 }
 

@@ -118,7 +118,7 @@ V keyTrackFactor(V glide, float keyTrack) {
     if constexpr (std::is_same_v<V, float>) {
         if (!(note >= kSmallestNormal)) factor = std::pow(note, keyTrack);
     } else if (anyLane(!(note >= kSmallestNormal))) {
-        for (int lane = 0; lane < 4; ++lane)
+        for (int lane = 0; lane < kLaneCount<V>; ++lane)
             if (!(note[lane] >= kSmallestNormal)) factor[lane] = std::pow(note[lane], keyTrack);
     }
     return factor;
@@ -531,7 +531,7 @@ void Voice::renderSmoothers(const BlockControls& c, int frames, ChunkSignals& s)
     Float4 poles[kChunk];
     Float4 inputs[kChunk];
     Float4 out[kChunk];
-    forEachFrameGroup(frames, [&]<class V>(int i) {
+    forEachFrameGroup<Float4>(frames, [&]<class V>(int i) {
         const auto sounding = loadLanes<V>(s.ampLevels + i) > 0.0f;  // before each frame
         V pole[4] = {allLanes<V>(c.glidePole), allLanes<V>(rate_.lfoPole),
                      allLanes<V>(rate_.lfoPole),
@@ -553,7 +553,7 @@ void Voice::renderSmoothers(const BlockControls& c, int frames, ChunkSignals& s)
         }
     });
     smoothers_.render(poles, inputs, out, frames);
-    forEachFrameGroup(frames, [&]<class V>(int i) {
+    forEachFrameGroup<Float4>(frames, [&]<class V>(int i) {
         V lanes[4];
         if constexpr (std::is_same_v<V, float>) {
             for (int k = 0; k < 4; ++k) lanes[k] = out[i][k];
@@ -632,7 +632,7 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
     Float4 filtered[kFilterRun];
     for (int start = 0; start < frames; start += kFilterRun) {
         const int count = std::min(kFilterRun, frames - start);
-        forEachFrameGroup(count, [&]<class V>(int k) {
+        forEachFrameGroup<Float4>(count, [&]<class V>(int k) {
             const V l = Filter::input(loadLanes<V>(s.mixLeft + start + k));
             const V r = Filter::input(loadLanes<V>(s.mixRight + start + k));
             if constexpr (std::is_same_v<V, float>) {
@@ -660,7 +660,7 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
             cache.map = maps[count - 1];
         }
 
-        forEachFrameGroup(count, [&]<class V>(int k) {
+        forEachFrameGroup<Float4>(count, [&]<class V>(int k) {
             const int i = start + k;
             V filteredLeft, filteredRight;
             if constexpr (std::is_same_v<V, float>) {
