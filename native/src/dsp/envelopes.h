@@ -3,7 +3,8 @@
 // The voice's gate counters and its two linear envelopes (filter and amplitude). Both envelopes
 // rise from the level they had at the trigger, so a retriggered voice never jumps, and on
 // release hold the level reached and fade it linearly to 0. A level depends only on the gate
-// counters and the level at the last trigger, so a run of samples is computed four at a time.
+// counters and the level at the last trigger, so a run of samples is computed a vector's width
+// at a time.
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Single-precision elementary functions for the per-sample paths, inline and branch-free, for
-// one value or four lanes (the same arithmetic in each lane, so a lane gives the bits of the
+// one value or a vector's lanes (the same arithmetic in each lane, so a lane gives the bits of the
 // scalar). Each keeps a relative error of a few 1e-7 over the range it is used on (the tests
 // compare them with the library functions); they exist because the library versions are
 // function calls with full range reduction, several of which run per sample in every voice.

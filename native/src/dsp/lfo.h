@@ -3,7 +3,7 @@
 // The voice's low-frequency oscillators: a phase in cycles, seven wave shapes and a held random
 // value (the voice smooths the output over 1 ms). The phase waits for the previous sample, the
 // shape does not, so a run of samples goes in two passes: phases, for both LFOs at once, then
-// shapes, four samples at a time.
+// shapes, a vector's width of samples at a time.
 
 #include <array>
 

@@ -54,12 +54,12 @@ struct NoiseGenerator {
     }
 };
 
-// The generator's value as audio, in [-0.5, 0.5), for one value or four.
+// The generator's value as audio, in [-0.5, 0.5), for one value or a vector's lanes.
 template <class I>
 auto noiseAudio(I value) {
     return toFloat(value) * 2.3283064e-10f;
 }
-// The generator's value as a random LFO level, in [-1, 1), for one value or four.
+// The generator's value as a random LFO level, in [-1, 1), for one value or a vector's lanes.
 template <class I>
 auto noiseRandomLevel(I value) {
     return toFloat(value) * 4.6566129e-10f;

@@ -5,9 +5,9 @@
 // the delays move with a 0.7 Hz sine so that the two duty cycles sweep between 0.1 and 0.9 in
 // opposite directions. Oscillator A runs at 0.995 x pitch, B at 1.005 x.
 //
-// Each oscillator runs four consecutive samples at a time in the lanes of a vector (its phase
-// accumulation as a running sum, see PhaseAccumulatorRun). A group's four parabola steps are
-// written into the delay line before its four delayed reads; every read reaches at most 8192
+// Each oscillator runs consecutive samples side by side in the lanes of a vector (its phase
+// accumulation as a running sum, see BasicPhaseAccumulatorRun). A group's parabola steps are
+// written into the delay line before its delayed reads; every read reaches at most 8192
 // samples back, so it never meets the writes of the later samples of its group.
 
 #include <algorithm>
@@ -89,7 +89,7 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
     }
     float* line[2] = {lines.a.data(), lines.b.data()};
     // A held note without pitch modulation keeps its pitch: then each oscillator's period and
-    // step, and the running sums of four steps, are the same all through.
+    // step, and the running sums of a group's steps, are the same all through.
     const bool steady = isConstant(pitch, frames);
     struct SteadyStep {
         float period;

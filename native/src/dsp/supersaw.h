@@ -1,9 +1,9 @@
 #pragma once
 
-// Seven detuned band-limited saws spread across the stereo field. Each saw runs four
-// consecutive samples at a time in the lanes of a vector (its phase accumulation as a running
-// sum, see PhaseAccumulatorRun), so nothing waits for the previous sample but the carried
-// phase, and each sample has its own stereo gains (the width may move every sample).
+// Seven detuned band-limited saws spread across the stereo field. Each saw runs consecutive
+// samples side by side in the lanes of a vector (its phase accumulation as a running sum, see
+// BasicPhaseAccumulatorRun), so nothing waits for the previous sample but the carried phase,
+// and each sample has its own stereo gains (the width may move every sample).
 
 #include <algorithm>
 #include <type_traits>
@@ -75,7 +75,7 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
         previous[k] = allLanes<WideLanes>(previousPhase[k]);
     }
     // A held note without pitch modulation keeps its pitch and detune: then each saw's
-    // increment, and the running sums of four of its steps, are the same all through.
+    // increment, and the running sums of a group's steps, are the same all through.
     const bool steady = isConstant(pitch, frames) && isConstant(detune, frames);
     struct SteadyStep {
         float increment;

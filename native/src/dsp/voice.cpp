@@ -356,7 +356,8 @@ void Voice::process(int count, const float* const* inputs, float* const* outputs
 // earlier samples, so the arithmetic is that of one sample after another. The passes are split
 // by what waits for the previous sample: the recursions (glide, noise, LFOs, the two sines,
 // velocity, filter states) run sample by sample; everything else, the oscillators' integer
-// phases among it, four samples at a time.
+// phases among it, a vector's width of samples at a time (four, or eight where the instruction
+// set has AVX2).
 void Voice::renderChunk(const BlockControls& c, int frames, const float* sampleLayer, float* left,
                         float* right) {
     ChunkSignals s;
@@ -408,8 +409,9 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
                    rate_.hooverDecayPerSample, s.hooverLevel, frames);
     renderSmoothers(c, frames, s);
 
-    // The rest takes four frames at a time, in several passes: each pass's chain of dependent
-    // operations stays short enough for the processor to overlap neighbouring groups.
+    // The rest takes a vector's width of frames at a time, in several passes: each pass's chain
+    // of dependent operations stays short enough for the processor to overlap neighbouring
+    // groups.
     const auto modulation = [&]<class V>(int i, ModTarget target) {
         return loadLanes<V>(s.lfo1 + i) * c.depthOf(0, target) +
                loadLanes<V>(s.lfo2 + i) * c.depthOf(1, target);
