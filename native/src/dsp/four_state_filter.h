@@ -169,5 +169,53 @@ private:
     }
 };
 
+#if defined(__AVX2__)
+// The same states and step with both channels in one eight-lane vector (left in the low half,
+// right in the high one): each operation of the step serves both channels. Kept in registers
+// through a run of steps, from and back to a FourStateFilter.
+class WideFourStateFilter {
+public:
+    explicit WideFourStateFilter(const FourStateFilter& f) {
+        states_ = Float8(_mm256_set_m128(__m128(f.right), __m128(f.left)));
+    }
+    operator FourStateFilter() const {
+        return {Float4(_mm256_castps256_ps128(__m256(states_))),
+                Float4(_mm256_extractf128_ps(__m256(states_), 1))};
+    }
+
+    // As FourStateFilter::step, with the same operations in each lane.
+    Float4 step(const FourStateMap& map, Float4 input) {
+        const Float8 in = __builtin_shufflevector(input, input, 0, 0, 0, 0, 1, 1, 1, 1);
+        // Each channel's output from its states: the weighted states, then sums of pairs as
+        // in FourStateFilter, (s0 c1 + s2 c3) + (s1 c2 + s3 c4).
+        const Float8 weighted = states_ * __builtin_shufflevector(map.outputLow, map.outputHigh,
+                                                                  0, 2, 4, 6, 0, 2, 4, 6);
+        const Float8 pairs = weighted + inHalves<2, 3, 0, 1>(weighted);
+        const Float8 output = (pairs + inHalves<1, 0, 3, 2>(pairs)) + both(map.outputFromInput) * in;
+        states_ = flushToZero((both(map.fromState[0]) * inHalves<0, 0, 0, 0>(states_) +
+                               both(map.fromState[1]) * inHalves<1, 1, 1, 1>(states_)) +
+                              (both(map.fromState[2]) * inHalves<2, 2, 2, 2>(states_) +
+                               both(map.fromState[3]) * inHalves<3, 3, 3, 3>(states_)) +
+                              both(map.fromInput) * in);
+        // Left in lane 0, right in lane 1.
+        return interleaveLow(Float4(_mm256_castps256_ps128(__m256(output))),
+                             Float4(_mm256_extractf128_ps(__m256(output), 1)));
+    }
+
+private:
+    // x in both halves.
+    static Float8 both(const Float4& x) { return Float8(_mm256_broadcast_ps((const __m128*)&x)); }
+    // Lanes a, b, c, d of each half, within that half.
+    template <int a, int b, int c, int d>
+    static Float8 inHalves(Float8 x) {
+        return Float8(_mm256_permute_ps(__m256(x), _MM_SHUFFLE(d, c, b, a)));
+    }
+
+    Float8 states_;
+};
+#else
+using WideFourStateFilter = FourStateFilter;
+#endif
+
 }  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -627,7 +627,7 @@ void Voice::renderSources(int frames, ChunkSignals& s) {
 template <class Filter>
 void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, int frames,
                          const ChunkSignals& s, float* left, float* right) {
-    FourStateFilter filter = filterState;  // in registers through the run
+    WideFourStateFilter filter(filterState);  // in registers through the run
     typename Filter::Coefficients coefficients[kFilterRun / 4];
     FourStateMap maps[kFilterRun];
     Float4 input[kFilterRun];  // left in lanes 0 and 2, right in lanes 1 and 3
