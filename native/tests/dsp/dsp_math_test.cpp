@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "dsp/fast_math.h"
+#include "dsp/flush.h"
 #include "dsp/lanes.h"
 #include "dsp/phase_accumulator.h"
 
@@ -103,6 +105,20 @@ struct ReferencePhase {
                  1073741824) % 1073741824;
     }
 };
+
+TEST(Flush, ChangedByFlushNamesTheLanesTheFlushWouldChange) {
+    const float min = std::numeric_limits<float>::min();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Float4 values[] = {{0.0f, -0.0f, min, -min},
+                             {std::nextafter(min, 1.0f), min / 8, -1e-40f, nan},
+                             {1.0f, -3e-30f, 1e-38f, 2e-38f}};
+    for (const Float4 x : values) {
+        const Int4 changed = changedByFlush(x);
+        const Float4 flushed = flushToZero(x);
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(changed[lane] != 0, bitsOf(flushed[lane]) != bitsOf(x[lane])) << x[lane];
+    }
+}
 
 TEST(PhaseAccumulator, FollowsTheIntegerStepsOneSampleOrFourAtATime) {
     std::mt19937 random(3);

@@ -228,6 +228,27 @@ std::vector<Scenario> pulseScenarios() {
     return s;
 }
 
+// Recursions driven to the smallest floats, where their states are flushed to 0.
+std::vector<Scenario> flushScenarios() {
+    std::vector<Scenario> s;
+    s.push_back({"a note falling to 0 Hz through the glide",
+                 {{{{"gate", 1}, {"freq", 220}, {"glide", 0.1f}, {"key_track", 0.5f}}, 4000},
+                  {{{"freq", 0}}, 40000}, {{{"freq", 330}}, 4000}}});
+    s.push_back({"a velocity falling to 0 while the voice sounds",
+                 {{{{"gate", 1}, {"gain", 0.5f}, {"sustain", 1}}, 3000}, {{{"gain", 0}}, 20000},
+                  {{{"gain", 0.7f}}, 3000}}});
+    s.push_back({"a sub too low to turn",
+                 {{{{"gate", 1}, {"freq", 1e-35f}, {"sub", 1}}, 10000}, {{{"freq", 220}}, 5000}}});
+    // Increments below the smallest normal float and just above it.
+    s.push_back({"LFOs too slow to move",
+                 {{{{"gate", 1}, {"mod-lfo1-hz", 1e-36f}, {"mod-lfo2-hz", 1e-33f}, {"mod-lfo2-shape", 3},
+                    {"mod-l1-t0", 0.1f}, {"mod-l2-t1", 0.5f}}, 6000}}});
+    s.push_back({"an LFO smoothing falling to 0",
+                 {{{{"gate", 1}, {"mod-lfo1-shape", 1}, {"mod-lfo1-once", 1}, {"mod-lfo1-hz", 40},
+                    {"mod-l1-t1", 0.5f}, {"mod-l1-t12", 0.5f}}, 12000}}});
+    return s;
+}
+
 // Each zone at each absurd value, one digest per zone; then many zones at once.
 void addAbsurdValueDigests(InstructionSet path, std::vector<NamedDigest>& digests) {
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
@@ -260,7 +281,8 @@ void addAbsurdValueDigests(InstructionSet path, std::vector<NamedDigest>& digest
 
 TEST_P(ReferenceRenders, VoiceScenariosMatchTheirDigests) {
     std::vector<NamedDigest> digests;
-    for (const auto& group : {behaviourScenarios(), lfoScenarios(), pulseScenarios()}) {
+    for (const auto& group :
+         {behaviourScenarios(), lfoScenarios(), pulseScenarios(), flushScenarios()}) {
         for (const Scenario& scenario : group) {
             Digest digest;
             render(scenario, GetParam(), digest);
