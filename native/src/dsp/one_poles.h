@@ -15,14 +15,26 @@ struct OnePoles4 {
     Float4 state{};
 
     // frames samples: sample i takes the poles a[i] and input terms b[i] and leaves the lanes'
-    // new states in out[i].
+    // new states in out[i]. A smoother's state comes near enough to 0 to be flushed only while
+    // it decays to 0, so the run goes without the flush, which waits on the add, and is done
+    // again with it when a state needed it.
     void render(const Float4* a, const Float4* b, Float4* out, int frames) {
+        const Float4 unflushed = run<false>(a, b, out, frames);
+        Int4 changed{};
+        for (int i = 0; i < frames; ++i) changed |= changedByFlush(out[i]);
+        state = anyLane(changed) ? run<true>(a, b, out, frames) : unflushed;
+    }
+
+private:
+    template <bool flushed>
+    Float4 run(const Float4* a, const Float4* b, Float4* out, int frames) const {
         Float4 x = state;  // in a register through the run
         for (int i = 0; i < frames; ++i) {
-            x = flushToZero(a[i] * x + b[i]);
+            x = a[i] * x + b[i];
+            if constexpr (flushed) x = flushToZero(x);
             out[i] = x;
         }
-        state = x;
+        return x;
     }
 };
 
