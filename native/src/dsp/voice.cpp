@@ -149,11 +149,11 @@ struct Voice::BlockControls {
     }
 };
 
-// What each filter takes from the chunk's signals: its coefficients for four frames from i,
-// its maps, and its input from a channel's mix. Both filters use g = tan(pi fc / fs): the acid
+// What each filter takes from the chunk's signals: its coefficients for a group of frames from
+// i (the widest lanes' worth), their maps, and its input from a channel's mix. Both filters use g = tan(pi fc / fs): the acid
 // filter's corner fa is fc/2 and its angle fa 2 pi / fs the same pi fc / fs.
 struct Voice::AcidPolicy {
-    using Coefficients = AcidCoefficients<Float4>;
+    using Coefficients = AcidCoefficients<WideLanes>;
     static Coefficients coefficients(const ChunkSignals& s, int i);
     static void maps(const Coefficients& c, FourStateMap* maps) { acidMaps(c, maps); }
     template <class V>
@@ -163,7 +163,7 @@ struct Voice::AcidPolicy {
 };
 
 struct Voice::LadderPolicy {
-    using Coefficients = LadderCoefficients<Float4>;
+    using Coefficients = LadderCoefficients<WideLanes>;
     static Coefficients coefficients(const ChunkSignals& s, int i);
     static void maps(const Coefficients& c, FourStateMap* maps) { ladderMaps(c, maps); }
     template <class V>
@@ -200,11 +200,11 @@ struct Voice::ChunkSignals {
     float pitch[kChunk];      // Hz
     float subCoefficient[kChunk];
     float noiseAndSample[kChunk];  // the noise and sample-layer contributions
-    // Filter controls, padded to whole groups of four frames for the map builders.
-    float cutoff[kChunk + 3];  // Hz
-    float resonance[kChunk + 3];
-    float prewarp[kChunk + 3];     // tan(pi fc / fs)
-    float normalized[kChunk + 3];  // the acid filter's normalized cutoff
+    // Filter controls, padded to whole groups of frames for the map builders.
+    float cutoff[kChunk + kFilterGroup - 1];  // Hz
+    float resonance[kChunk + kFilterGroup - 1];
+    float prewarp[kChunk + kFilterGroup - 1];     // tan(pi fc / fs)
+    float normalized[kChunk + kFilterGroup - 1];  // the acid filter's normalized cutoff
     float volume[kChunk];
     float panLeft[kChunk];
     float panRight[kChunk];
@@ -216,12 +216,14 @@ struct Voice::ChunkSignals {
 };
 
 Voice::AcidPolicy::Coefficients Voice::AcidPolicy::coefficients(const ChunkSignals& s, int i) {
-    return acidCoefficients(loadLanes<Float4>(s.prewarp + i), loadLanes<Float4>(s.resonance + i),
-                            loadLanes<Float4>(s.normalized + i));
+    return acidCoefficients(loadLanes<WideLanes>(s.prewarp + i),
+                            loadLanes<WideLanes>(s.resonance + i),
+                            loadLanes<WideLanes>(s.normalized + i));
 }
 
 Voice::LadderPolicy::Coefficients Voice::LadderPolicy::coefficients(const ChunkSignals& s, int i) {
-    return ladderCoefficients(loadLanes<Float4>(s.prewarp + i), loadLanes<Float4>(s.resonance + i));
+    return ladderCoefficients(loadLanes<WideLanes>(s.prewarp + i),
+                              loadLanes<WideLanes>(s.resonance + i));
 }
 
 Voice::Voice() : tables_(&lfoTables()) { initializeInstance(kDefaultSampleRate); }
@@ -517,8 +519,8 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
         if (c.acid)
             storeLanes(s.normalized + i, clampTo(fastLog10(cutoff * 0.05f) / 3.0f, 0.0f, 0.97f));
     });
-    // The map builders read whole groups of four frames: repeat the last frame's controls.
-    for (int i = frames; i % 4 != 0; ++i) {
+    // The map builders read whole groups of frames: repeat the last frame's controls.
+    for (int i = frames; i % kFilterGroup != 0; ++i) {
         s.cutoff[i] = s.cutoff[frames - 1];
         s.resonance[i] = s.resonance[frames - 1];
         s.prewarp[i] = s.prewarp[frames - 1];
@@ -622,13 +624,13 @@ void Voice::renderSources(int frames, ChunkSignals& s) {
 
 // The filter in runs of kFilterRun frames: the maps of a run (or the cached one when its
 // cutoff and resonance repeat), the recursion, then volume, pan and the output. The
-// coefficients of every group of four frames are computed before any of their maps, as each
-// is a long chain of divisions: that way the chains of neighbouring groups overlap.
+// coefficients of every group of frames are computed before any of their maps, as each is a
+// long chain of divisions: that way the chains of neighbouring groups overlap.
 template <class Filter>
 void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, int frames,
                          const ChunkSignals& s, float* left, float* right) {
     WideFourStateFilter filter(filterState);  // in registers through the run
-    typename Filter::Coefficients coefficients[kFilterRun / 4];
+    typename Filter::Coefficients coefficients[kFilterRun / kFilterGroup];
     FourStateMap maps[kFilterRun];
     Float4 input[kFilterRun];  // left in lanes 0 and 2, right in lanes 1 and 3
     Float4 filtered[kFilterRun];
@@ -653,9 +655,10 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
         if (repeats) {
             for (int i = 0; i < count; ++i) filtered[i] = filter.step(cache.map, input[i]);
         } else {
-            for (int i = 0; i < count; i += 4)
-                coefficients[i / 4] = Filter::coefficients(s, start + i);
-            for (int i = 0; i < count; i += 4) Filter::maps(coefficients[i / 4], maps + i);
+            for (int i = 0; i < count; i += kFilterGroup)
+                coefficients[i / kFilterGroup] = Filter::coefficients(s, start + i);
+            for (int i = 0; i < count; i += kFilterGroup)
+                Filter::maps(coefficients[i / kFilterGroup], maps + i);
             for (int i = 0; i < count; ++i) filtered[i] = filter.step(maps[i], input[i]);
             cache.cutoff = s.cutoff[start + count - 1];
             cache.resonance = s.resonance[start + count - 1];

@@ -70,6 +70,7 @@ private:
     struct LadderPolicy;
     static constexpr int kChunk = 128;     // frames rendered per pass
     static constexpr int kFilterRun = 32;  // frames whose filter maps are built at once
+    static constexpr int kFilterGroup = kLaneCount<WideLanes>;  // frames per map build
 
     // A filter's map for the last cutoff and resonance it was built for, reused while they
     // repeat exactly (a held note once its filter envelope has settled).
