@@ -588,7 +588,8 @@ void Voice::renderSources(int frames, ChunkSignals& s) {
             const Float4 kick = first && i == 0 ? Float4{1.0f, 1.0f, 0.0f, 0.0f} : Float4{};
             const Float4 out = sines.template step<flushed>(
                 Float4{rate_.widthSineCoefficient, s.subCoefficient[i], 0.0f, 0.0f}, kick);
-            if constexpr (!flushed) changed |= changedByFlush(sines.s1) | changedByFlush(sines.s2);
+            // Both sines use lanes 0 and 1 of the states.
+            if constexpr (!flushed) changed |= changedByFlush(interleaveLow(sines.s1, sines.s2));
             s.sweep[i] = 0.4f * out[0];
             s.sub[i] = out[1];
         }
