@@ -89,4 +89,3 @@ BENCHMARK_CAPTURE(BM_VoiceDefaultControls, x86_64, korvane::InstructionSet::X86_
 BENCHMARK_CAPTURE(BM_VoiceDefaultControls, x86_64_v3, korvane::InstructionSet::X86_64_V3);
 BENCHMARK_CAPTURE(BM_VoiceEverythingOn, x86_64, korvane::InstructionSet::X86_64);
 BENCHMARK_CAPTURE(BM_VoiceEverythingOn, x86_64_v3, korvane::InstructionSet::X86_64_V3);
-

@@ -207,10 +207,12 @@ public:
         const Float8 in = __builtin_shufflevector(input, input, 0, 0, 0, 0, 1, 1, 1, 1);
         // Each channel's output from its states: the weighted states, then sums of pairs as
         // in FourStateFilter, (s0 c1 + s2 c3) + (s1 c2 + s3 c4).
-        const Float8 weighted = states_ * __builtin_shufflevector(map.outputLow, map.outputHigh,
-                                                                  0, 2, 4, 6, 0, 2, 4, 6);
+        const Float8 weights =
+            __builtin_shufflevector(map.outputLow, map.outputHigh, 0, 2, 4, 6, 0, 2, 4, 6);
+        const Float8 weighted = states_ * weights;
         const Float8 pairs = weighted + inHalves<2, 3, 0, 1>(weighted);
-        const Float8 output = (pairs + inHalves<1, 0, 3, 2>(pairs)) + both(map.outputFromInput) * in;
+        const Float8 output =
+            (pairs + inHalves<1, 0, 3, 2>(pairs)) + both(map.outputFromInput) * in;
         states_ = flushToZero((both(map.fromState[0]) * inHalves<0, 0, 0, 0>(states_) +
                                both(map.fromState[1]) * inHalves<1, 1, 1, 1>(states_)) +
                               (both(map.fromState[2]) * inHalves<2, 2, 2, 2>(states_) +

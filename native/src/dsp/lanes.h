@@ -38,12 +38,13 @@ typedef std::uint32_t UInt8 __attribute__((vector_size(32)));
 #endif
 
 // The float vectors: Float4, and Float8 where there is one.
-template <class F>
-concept FloatLanes = std::is_same_v<F, Float4>
 #if defined(__AVX2__)
-                     || std::is_same_v<F, Float8>
+template <class F>
+concept FloatLanes = std::is_same_v<F, Float4> || std::is_same_v<F, Float8>;
+#else
+template <class F>
+concept FloatLanes = std::is_same_v<F, Float4>;
 #endif
-    ;
 
 // The number of lanes: 1 for a scalar, 4 or 8 for a vector.
 template <class T>
@@ -227,6 +228,17 @@ inline bool allEqual(const float* x, int frames, float value) {
     bool equal = !anyLane(differs);
     for (; i < frames; ++i) equal = equal && x[i] == value;
     return equal;
+}
+
+// Whether each of the frames values from x lies within [-limit, limit] (none that is not a
+// number does).
+inline bool allWithin(const float* x, int frames, float limit) {
+    Int4 outside{};
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) outside |= ~(absolute(loadLanes<Float4>(x + i)) <= limit);
+    bool within = !anyLane(outside);
+    for (; i < frames; ++i) within = within && absolute(x[i]) <= limit;
+    return within;
 }
 
 // Whether every x[i] equals x[0] (so a not-a-number x[0] is constant only alone): a pitch or a

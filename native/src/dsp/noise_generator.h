@@ -19,8 +19,8 @@ struct NoiseGenerator {
 
     // The next value, n * 1103515245 + 12345 wrapping in 32 bits.
     std::int32_t step() {
-        state = static_cast<std::int32_t>(static_cast<std::uint32_t>(state) * kMultiplier +
-                                          kIncrement);
+        state =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(state) * kMultiplier + kIncrement);
         return state;
     }
 

@@ -87,7 +87,8 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
             const float increment =
                 absolute((1.0f + detune[0] * kSupersawSpread[k]) * pitch[0]) * inverseRate;
             const PhaseStep step = splitIncrement<range>(increment);
-            steadySteps[k] = {increment, step, runningSum(UIntLanes<WideLanes>{} + std::uint32_t(step.whole)),
+            steadySteps[k] = {increment, step,
+                              runningSum(UIntLanes<WideLanes>{} + std::uint32_t(step.whole)),
                               runningSum(UIntLanes<WideLanes>{} + std::uint32_t(step.fraction))};
         }
     }

@@ -150,8 +150,9 @@ struct Voice::BlockControls {
 };
 
 // What each filter takes from the chunk's signals: its coefficients for a group of frames from
-// i (the widest lanes' worth), their maps, and its input from a channel's mix. Both filters use g = tan(pi fc / fs): the acid
-// filter's corner fa is fc/2 and its angle fa 2 pi / fs the same pi fc / fs.
+// i (the widest lanes' worth), their maps, and its input from a channel's mix. Both filters use
+// g = tan(pi fc / fs): the acid filter's corner fa is fc/2 and its angle fa 2 pi / fs the same
+// pi fc / fs.
 struct Voice::AcidPolicy {
     using Coefficients = AcidCoefficients<WideLanes>;
     static Coefficients coefficients(const ChunkSignals& s, int i);
@@ -177,7 +178,7 @@ struct Voice::ChunkSignals {
     float glide[kChunk];  // Hz
     std::int32_t noise[kChunk];
     float randomLevel[kChunk];  // the noise as the LFOs' random level
-    float lfo1[kChunk];  // the shapes, then the smoothed outputs
+    float lfo1[kChunk];         // the shapes, then the smoothed outputs
     float lfo2[kChunk];
     float held[kChunk];  // gate counters, samples
     float released[kChunk];
@@ -356,21 +357,16 @@ void Voice::process(int count, const float* const* inputs, float* const* outputs
 // The per-sample steps run as a series of passes over the chunk, each pass one part of the
 // steps for every sample. Every pass uses only what earlier passes computed for the same or
 // earlier samples, so the arithmetic is that of one sample after another. The passes are split
-// by what waits for the previous sample: the recursions (glide, noise, LFOs, the two sines,
-// velocity, filter states) run sample by sample; everything else, the oscillators' integer
-// phases among it, a vector's width of samples at a time (four, or eight where the instruction
-// set has AVX2).
+// by what waits for the previous sample: the recursions (the LFO phases, the smoothers of glide,
+// LFOs and velocity side by side, the two sines, the filter states) run sample by sample;
+// everything else, the noise and the oscillators' integer phases among it, a vector's width of
+// samples at a time (four, or eight where the instruction set has AVX2).
 void Voice::renderChunk(const BlockControls& c, int frames, const float* sampleLayer, float* left,
                         float* right) {
     ChunkSignals s;
     renderControlSignals(c, frames, sampleLayer, s);
 
-    const float limit = smallIncrementPitchLimit(rate_.rate);
-    Int4 large{};
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) large |= !(absolute(loadLanes<Float4>(s.pitch + i)) <= limit);
-    bool small = !anyLane(large);
-    for (; i < frames; ++i) small = small && absolute(s.pitch[i]) <= limit;
+    const bool small = allWithin(s.pitch, frames, smallIncrementPitchLimit(rate_.rate));
     if (small && c.pulsesAudible)
         renderSources<IncrementRange::Small, true>(frames, s);
     else if (small)
@@ -599,7 +595,8 @@ void Voice::renderSources(int frames, ChunkSignals& s) {
     };
     if (!runSines.template operator()<false>()) runSines.template operator()<true>();
     forEachFrameGroup(frames, [&]<class V>(int i) {
-        storeLanes(s.level + i, 0.35f * loadLanes<V>(s.ampLevel + i) * loadLanes<V>(s.velocity + i));
+        storeLanes(s.level + i,
+                   0.35f * loadLanes<V>(s.ampLevel + i) * loadLanes<V>(s.velocity + i));
     });
 
     supersaw_.render<range>(first, s.pitch, s.detune, s.width, s.supersawLevel, rate_.inverseRate,
@@ -611,8 +608,8 @@ void Voice::renderSources(int frames, ChunkSignals& s) {
     } else {
         pulses_.catchUp(rate_.inverseRate, rate_.rate, pulseLines_);
         pulses_.render<range, pulsesAudible>(first, s.pitch, s.sweep, s.pulseLevel, s.width,
-                                             rate_.inverseRate, rate_.rate, pulseLines_,
-                                             s.mixLeft, s.mixRight, frames);
+                                             rate_.inverseRate, rate_.rate, pulseLines_, s.mixLeft,
+                                             s.mixRight, frames);
     }
     // The sub, noise and the sample layer, the same in both channels.
     forEachFrameGroup(frames, [&]<class V>(int i) {

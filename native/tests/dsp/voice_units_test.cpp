@@ -107,7 +107,7 @@ TEST(Lfo, ShapesAndTriggers) {
     EXPECT_EQ(random.held(), 0.5f);
     random.step(false, -0.7f);  // phase 0.3
     random.step(false, -0.7f);  // 0.6
-    EXPECT_EQ(random.step(false, -0.7f), 0.5f);  // 0.9
+    EXPECT_EQ(random.step(false, -0.7f), 0.5f);   // 0.9
     EXPECT_EQ(random.step(false, -0.7f), -0.7f);  // wraps to 0.2
     EXPECT_EQ(random.step(false, 0.1f), -0.7f);
 
@@ -121,8 +121,10 @@ TEST(Lfo, ShapesAndTriggers) {
 TEST(OnePoles4, EachLaneFollowsItsOwnPolesAndInputsAndFlushesTinyStates) {
     OnePoles4 smoothers;
     smoothers.state = Float4{1.0f, 2.0f, 1e-30f, -3.0f};
-    const Float4 a[3] = {{0.5f, 0.9f, 1e-9f, 0.0f}, {0.5f, 0.9f, 1e-9f, 0.0f}, {0.25f, 0.0f, 1.0f, 1.0f}};
-    const Float4 b[3] = {{0.0f, 1.0f, 0.0f, 0.75f}, {1.0f, 1.0f, 0.0f, 0.75f}, {0.0f, 0.125f, 0.0f, 0.0f}};
+    const Float4 a[3] = {
+        {0.5f, 0.9f, 1e-9f, 0.0f}, {0.5f, 0.9f, 1e-9f, 0.0f}, {0.25f, 0.0f, 1.0f, 1.0f}};
+    const Float4 b[3] = {
+        {0.0f, 1.0f, 0.0f, 0.75f}, {1.0f, 1.0f, 0.0f, 0.75f}, {0.0f, 0.125f, 0.0f, 0.0f}};
     Float4 out[3];
     smoothers.render(a, b, out, 3);
     const float expected[3][4] = {
@@ -130,7 +132,8 @@ TEST(OnePoles4, EachLaneFollowsItsOwnPolesAndInputsAndFlushesTinyStates) {
         {1.25f, 0.9f * 2.8f + 1.0f, 0.0f, 0.75f},
         {0.3125f, 0.125f, 0.0f, 0.75f}};
     for (int i = 0; i < 3; ++i)
-        for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(out[i][lane], expected[i][lane]) << i << lane;
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(out[i][lane], expected[i][lane]) << i << lane;
     EXPECT_EQ(smoothers.state[0], 0.3125f);
 }
 
@@ -380,10 +383,9 @@ TEST(PulsePair, UnheardSamplesSkippedAtASteadyPitchAreCaughtUpExactly) {
             std::vector<float> left(128), right(128), heard;
             const auto render = [&](bool first, bool audible, int n) {
                 if (audible)
-                    pair.render<IncrementRange::Any, true>(first, pitch.data(), sweep.data(),
-                                                           level.data(), width.data(),
-                                                           1.0f / 48000.0f, 48000.0f, *lines,
-                                                           left.data(), right.data(), n);
+                    pair.render<IncrementRange::Any, true>(
+                        first, pitch.data(), sweep.data(), level.data(), width.data(),
+                        1.0f / 48000.0f, 48000.0f, *lines, left.data(), right.data(), n);
                 else
                     pair.render<IncrementRange::Any, false>(first, pitch.data(), nullptr, nullptr,
                                                             nullptr, 1.0f / 48000.0f, 48000.0f,

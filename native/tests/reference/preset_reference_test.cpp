@@ -101,7 +101,7 @@ std::vector<TimedEvent> phrase(double cutoff, double pulse) {
     }
     at(1.40, param("lfo2_s3_to", 1));  // pitch
     at(1.40, param("lfo2_s3_amt", 0.03));
-    at(1.60, param("lfo1_shape", 5));  // random
+    at(1.60, param("lfo1_shape", 5));   // random
     at(1.60, param("lfo1_s3_to", 13));  // pan
     at(1.60, param("lfo1_s3_amt", 0.5));
     at(1.75, param("lfo1_rate", 11));  // free
@@ -112,8 +112,9 @@ std::vector<TimedEvent> phrase(double cutoff, double pulse) {
     at(2.20, param("lfo1_s3_amt", 0.0));
     at(2.30, param("pwm", 0.4));
     at(2.50, noteOff(36));
-    std::stable_sort(t.begin(), t.end(),
-                     [](const TimedEvent& a, const TimedEvent& b) { return a.seconds < b.seconds; });
+    std::stable_sort(t.begin(), t.end(), [](const TimedEvent& a, const TimedEvent& b) {
+        return a.seconds < b.seconds;
+    });
     return t;
 }
 
@@ -155,12 +156,12 @@ std::vector<TimedEvent> atZero(const std::vector<EngineEvent>& events) {
 
 // The benchmark's comparison workload: "Supersaw Lead" on a sixteen-key chord.
 std::vector<TimedEvent> supersawLeadChord() {
-    std::vector<TimedEvent> t = atZero(
-        {param("supersaw", 1.0), param("detune", 0.4), param("width", 0.7), param("sub", 0.2),
-         param("cutoff", 5000.0), param("resonance", 0.1), param("env_amount", 0.3),
-         param("filter_decay", 0.4), param("decay", 0.4), param("sustain", 0.8),
-         param("release", 0.35), param("chorus", 0.3), param("delay_mix", 0.2),
-         param("reverb_mix", 0.2)});
+    std::vector<TimedEvent> t =
+        atZero({param("supersaw", 1.0), param("detune", 0.4), param("width", 0.7),
+                param("sub", 0.2), param("cutoff", 5000.0), param("resonance", 0.1),
+                param("env_amount", 0.3), param("filter_decay", 0.4), param("decay", 0.4),
+                param("sustain", 0.8), param("release", 0.35), param("chorus", 0.3),
+                param("delay_mix", 0.2), param("reverb_mix", 0.2)});
     const int chord[] = {48, 52, 55, 59, 60, 64, 67, 71, 72, 76, 79, 83, 84, 88, 91, 95};
     for (int key : chord) t.push_back({0.0, noteOn(key, 100.0 / 127.0)});
     for (int key : chord) t.push_back({2.0, noteOff(key)});
@@ -171,18 +172,18 @@ std::vector<TimedEvent> supersawLeadChord() {
 // targets, the effects on, and two macros moving all the time.
 std::vector<TimedEvent> fullyLoaded() {
     std::vector<TimedEvent> t = atZero(
-        {param("supersaw", 1.0),    param("detune", 1.0),       param("pwm", 1.0),
-         param("sub", 1.0),         param("noise", 0.2),        param("hoover", 1.0),
-         param("sample", 8.0),      param("sample_level", 1.0), param("acid_filter", 1.0),
-         param("resonance", 0.9),   param("drive", 0.3),        param("chorus", 0.5),
+        {param("supersaw", 1.0),    param("detune", 1.0),         param("pwm", 1.0),
+         param("sub", 1.0),         param("noise", 0.2),          param("hoover", 1.0),
+         param("sample", 8.0),      param("sample_level", 1.0),   param("acid_filter", 1.0),
+         param("resonance", 0.9),   param("drive", 0.3),          param("chorus", 0.5),
          param("delay_mix", 0.4),   param("delay_feedback", 0.5), param("reverb_mix", 0.4),
-         param("reverb_size", 0.8), param("lfo1_rate", 6.0),    param("lfo1_s1_to", 2.0),
-         param("lfo1_s1_amt", 0.5), param("lfo1_s2_to", 1.0),   param("lfo1_s2_amt", 0.05),
-         param("lfo1_s3_to", 5.0),  param("lfo1_s3_amt", 0.3),  param("lfo1_s4_to", 13.0),
-         param("lfo1_s4_amt", 0.4), param("lfo2_shape", 1.0),   param("lfo2_rate", 11.0),
-         param("lfo2_hz", 5.0),     param("lfo2_s1_to", 4.0),   param("lfo2_s1_amt", 0.3),
-         param("lfo2_s2_to", 12.0), param("lfo2_s2_amt", 0.2),  param("lfo2_s3_to", 6.0),
-         param("lfo2_s3_amt", 0.2), param("lfo2_s4_to", 9.0),   param("lfo2_s4_amt", 0.1)});
+         param("reverb_size", 0.8), param("lfo1_rate", 6.0),      param("lfo1_s1_to", 2.0),
+         param("lfo1_s1_amt", 0.5), param("lfo1_s2_to", 1.0),     param("lfo1_s2_amt", 0.05),
+         param("lfo1_s3_to", 5.0),  param("lfo1_s3_amt", 0.3),    param("lfo1_s4_to", 13.0),
+         param("lfo1_s4_amt", 0.4), param("lfo2_shape", 1.0),     param("lfo2_rate", 11.0),
+         param("lfo2_hz", 5.0),     param("lfo2_s1_to", 4.0),     param("lfo2_s1_amt", 0.3),
+         param("lfo2_s2_to", 12.0), param("lfo2_s2_amt", 0.2),    param("lfo2_s3_to", 6.0),
+         param("lfo2_s3_amt", 0.2), param("lfo2_s4_to", 9.0),     param("lfo2_s4_amt", 0.1)});
     const int chord[] = {48, 52, 55, 59, 60, 64, 67, 71, 72, 76, 79, 83, 84, 88, 91, 95};
     for (int key : chord) t.push_back({0.0, noteOn(key, 0.8)});
     for (int step = 1; step < 100; ++step) {
@@ -209,13 +210,15 @@ TEST_P(ReferenceRenders, FactoryPresetsAndBenchmarkPatchesMatchTheirDigests) {
         // Every seventh preset at two more rates.
         if (index++ % 7 == 0) {
             for (int rate : {22050, 96000})
-                digests.push_back(
-                    {name + " at " + std::to_string(rate) + " Hz", render(path, rate, timeline, 3.6)});
+                digests.push_back({name + " at " + std::to_string(rate) + " Hz",
+                                   render(path, rate, timeline, 3.6)});
         }
     }
-    digests.push_back({"Supersaw Lead chord of sixteen keys", render(path, 48000, supersawLeadChord(), 3)});
+    digests.push_back(
+        {"Supersaw Lead chord of sixteen keys", render(path, 48000, supersawLeadChord(), 3)});
     digests.push_back({"sixteen voices fully loaded", render(path, 48000, fullyLoaded(), 2.5)});
-    digests.push_back({"sixteen voices fully loaded at 44100 Hz", render(path, 44100, fullyLoaded(), 2.5)});
+    digests.push_back(
+        {"sixteen voices fully loaded at 44100 Hz", render(path, 44100, fullyLoaded(), 2.5)});
     expectStoredDigests(digests, referenceFile("preset"));
 }
 
