@@ -219,34 +219,6 @@ inline bool anyLane(Int4 mask) {
 inline bool anyLane(Int8 mask) { return _mm256_movemask_ps(__m256(mask)) != 0; }
 #endif
 
-// Whether each of the frames values from x equals value (none equals a not-a-number value).
-inline bool allEqual(const float* x, int frames, float value) {
-    const Float4 lanes = splat(value);
-    Int4 differs{};
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) differs |= loadLanes<Float4>(x + i) != lanes;
-    bool equal = !anyLane(differs);
-    for (; i < frames; ++i) equal = equal && x[i] == value;
-    return equal;
-}
-
-// Whether each of the frames values from x lies within [-limit, limit] (none that is not a
-// number does).
-inline bool allWithin(const float* x, int frames, float limit) {
-    Int4 outside{};
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) outside |= ~(absolute(loadLanes<Float4>(x + i)) <= limit);
-    bool within = !anyLane(outside);
-    for (; i < frames; ++i) within = within && absolute(x[i]) <= limit;
-    return within;
-}
-
-// Whether every x[i] equals x[0] (so a not-a-number x[0] is constant only alone): a pitch or a
-// control that holds still through a run of frames.
-inline bool isConstant(const float* x, int frames) {
-    return frames < 2 || allEqual(x + 1, frames - 1, x[0]);
-}
-
 // A true condition as the integer to subtract: 1 for a scalar, a mask of -1 for a lane.
 inline std::int32_t conditionAsMinusOne(bool condition) { return condition ? -1 : 0; }
 inline Int4 conditionAsMinusOne(Int4 mask) { return mask; }
@@ -318,6 +290,34 @@ inline Float4 squareRoot(Float4 x) {
 #if defined(__AVX2__)
 inline Float8 squareRoot(Float8 x) { return Float8(_mm256_sqrt_ps(__m256(x))); }
 #endif
+
+// Whether each of the frames values from x equals value (none equals a not-a-number value).
+inline bool allEqual(const float* x, int frames, float value) {
+    const Float4 lanes = splat(value);
+    Int4 differs{};
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) differs |= loadLanes<Float4>(x + i) != lanes;
+    bool equal = !anyLane(differs);
+    for (; i < frames; ++i) equal = equal && x[i] == value;
+    return equal;
+}
+
+// Whether each of the frames values from x lies within [-limit, limit] (none that is not a
+// number does).
+inline bool allWithin(const float* x, int frames, float limit) {
+    Int4 outside{};
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) outside |= ~(absolute(loadLanes<Float4>(x + i)) <= limit);
+    bool within = !anyLane(outside);
+    for (; i < frames; ++i) within = within && absolute(x[i]) <= limit;
+    return within;
+}
+
+// Whether every x[i] equals x[0] (so a not-a-number x[0] is constant only alone): a pitch or a
+// control that holds still through a run of frames.
+inline bool isConstant(const float* x, int frames) {
+    return frames < 2 || allEqual(x + 1, frames - 1, x[0]);
+}
 
 // Lane k of x in every lane.
 template <int k>
