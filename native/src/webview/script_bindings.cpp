@@ -33,8 +33,8 @@ constexpr std::string_view kCallTable = R"js(
   })();
 )js";
 
-std::string compactJson(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string compactJson(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ std::string bindingScript(const std::string& name) {
 }
 
 std::optional<BoundCall> parseBoundCall(std::string_view message) {
-    const nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
+    const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(message, nullptr, false);
     if (!parsed.is_object()) return std::nullopt;
     const auto id = parsed.find("id");
     const auto name = parsed.find("name");
@@ -57,7 +57,7 @@ std::optional<BoundCall> parseBoundCall(std::string_view message) {
     return BoundCall{id->get<std::int64_t>(), name->get<std::string>(), *arguments};
 }
 
-std::string settleScript(std::int64_t id, const std::optional<nlohmann::json>& result) {
+std::string settleScript(std::int64_t id, const std::optional<nlohmann::ordered_json>& result) {
     const std::string call = "window.__korvaneCalls && window.__korvaneCalls.settle(" + std::to_string(id);
     return result ? call + ", true, " + compactJson(*result) + ")" : call + ", false)";
 }

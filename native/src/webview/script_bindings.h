@@ -21,7 +21,7 @@ std::string bindingScript(const std::string& name);
 struct BoundCall {
     std::int64_t id = 0;
     std::string name;
-    nlohmann::json arguments;  // always an array
+    nlohmann::ordered_json arguments;  // always an array
 };
 
 // A message posted by a binding script, or nothing for any other text.
@@ -29,6 +29,6 @@ std::optional<BoundCall> parseBoundCall(std::string_view message);
 
 // The script that resolves call `id` with `result`, or rejects it, without a reason, when
 // there is no result. Text that is not valid UTF-8 in the result arrives as U+FFFD.
-std::string settleScript(std::int64_t id, const std::optional<nlohmann::json>& result);
+std::string settleScript(std::int64_t id, const std::optional<nlohmann::ordered_json>& result);
 
 }  // namespace korvane::webview

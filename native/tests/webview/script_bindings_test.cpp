@@ -21,7 +21,7 @@ namespace korvane::webview {
 namespace {
 
 using ::testing::ElementsAre;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // A document with a browser that keeps what the page posts.
 constexpr char kDocument[] = R"js(
@@ -98,7 +98,7 @@ report("third", kvnInit());
         // Settled already, and never made: both ignored.
         settleScript(1, json(5)) + ";\n" + settleScript(99, json(1)) + ";\n" +
         settleScript(3, json("bad \xff text")) + ";\n");
-    EXPECT_THAT(output, ElementsAre(R"(second resolved {"edited":false,"preset":"Ä","values":{"cutoff":0.800000011920929}})",
+    EXPECT_THAT(output, ElementsAre(R"(second resolved {"values":{"cutoff":0.800000011920929},"preset":"Ä","edited":false})",
                                     "first rejected undefined", "third resolved \"bad \xef\xbf\xbd text\""));
 }
 

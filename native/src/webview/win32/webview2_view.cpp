@@ -268,9 +268,10 @@ HRESULT WebView2View::answerResourceRequest(ICoreWebView2WebResourceRequestedEve
         IStream* body = SHCreateMemStream(resource->bytes.empty() ? kNoBytes : resource->bytes.data(),
                                           UINT(resource->bytes.size()));
         if (body == nullptr) return S_OK;
-        const std::wstring headers = L"Content-Type: " + widen(resource->mimeType) +
-                                     L"\r\nCache-Control: no-store\r\nAccess-Control-Allow-Origin: *";
-        environment_->CreateWebResourceResponse(body, 200, L"OK", headers.c_str(), response.put());
+        std::string headers = "Content-Type: " + resource->mimeType;
+        for (const auto& [name, value] : kServedFileHeaders)
+            headers.append("\r\n").append(name).append(": ").append(value);
+        environment_->CreateWebResourceResponse(body, 200, L"OK", widen(headers).c_str(), response.put());
         body->Release();
     } else {
         environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", response.put());
@@ -313,7 +314,7 @@ HRESULT WebView2View::runBoundCall(ICoreWebView2WebMessageReceivedEventArgs* arg
     const std::optional<BoundCall> call = parseBoundCall(narrow(message.get()));
     if (!call) return S_OK;
 
-    std::optional<nlohmann::json> result;
+    std::optional<nlohmann::ordered_json> result;
     for (const auto& binding : bindings_) {
         if (binding.first != call->name) continue;
         // A copy: the function may bind further functions, which can move the list.

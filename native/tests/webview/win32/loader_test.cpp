@@ -9,7 +9,7 @@
 
 #include "fake_runtime.h"
 #include "test_support.h"
-#include "webview/system_browser_platform.h"
+#include "webview/system_browser.h"
 #include "webview/win32/runtime_search.h"
 
 namespace korvane::webview {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "fake_runtime.h"
-#include "webview/system_browser_platform.h"
+#include "webview/system_browser.h"
 
 namespace korvane::webview {
 namespace {

@@ -16,7 +16,7 @@
 #include "fake_runtime.h"
 #include "test_support.h"
 #include "webview/script_bindings.h"
-#include "webview/system_browser_platform.h"
+#include "webview/system_browser.h"
 #include "webview/win32/runtime_search.h"
 #include "webview/win32/wide_text.h"
 
@@ -87,7 +87,7 @@ protected:
         createView(options());
         ASSERT_NE(window, nullptr);
         for (const std::string& name : bindings)
-            ASSERT_TRUE(view->bind(name, [this, name](const nlohmann::json& arguments) -> std::optional<nlohmann::json> {
+            ASSERT_TRUE(view->bind(name, [this, name](const nlohmann::ordered_json& arguments) -> std::optional<nlohmann::ordered_json> {
                 boundCalls.push_back(name + " " + arguments.dump());
                 if (name == "echo") return arguments;
                 if (name == "throws") throw std::runtime_error("no");
@@ -160,7 +160,7 @@ TEST_F(BrowserViewTest, InstallsTheBindingsBeforeNavigatingToItsOrigin) {
 
 TEST_F(BrowserViewTest, ABindingMadeAfterTheBrowserCameUpReachesLaterDocuments) {
     createLoadedView({"kvnInit"});
-    ASSERT_TRUE(view->bind("kvnLate", [](const nlohmann::json&) { return nlohmann::json(); }));
+    ASSERT_TRUE(view->bind("kvnLate", [](const nlohmann::ordered_json&) { return nlohmann::ordered_json(); }));
     ASSERT_TRUE(FakeRuntime::pumpUntil([] { return fake().documentScripts.size() == 2; }));
     EXPECT_EQ(fake().documentScripts[1], widen(bindingScript("kvnLate")));
     FakeRuntime::pumpFor(30);
@@ -264,7 +264,7 @@ TEST_F(BrowserViewTest, BoundCallsRunInOrderAndSettleTheirPromises) {
     };
     const CallCase cases[] = {
         {kRoot, LR"({"id":1,"name":"echo","args":[0.5,"cutoff",null]})", R"(echo [0.5,"cutoff",null])",
-         settleScript(1, nlohmann::json::parse(R"([0.5,"cutoff",null])"))},
+         settleScript(1, nlohmann::ordered_json::parse(R"([0.5,"cutoff",null])"))},
         {L"https://korvane.localhost/index.html", LR"({"id":2,"name":"fails","args":[]})", "fails []",
          settleScript(2, std::nullopt)},
         {kRoot, LR"({"id":3,"name":"throws","args":[1]})", "throws [1]", settleScript(3, std::nullopt)},
@@ -395,7 +395,7 @@ TEST_F(BrowserViewTest, AStartThatFailsLaterLeavesAnEmptyWindow) {
     fake().environmentResult = E_FAIL;
     createView(options());
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(view->bind("kvnInit", [](const nlohmann::json&) { return nlohmann::json(); }));
+    EXPECT_TRUE(view->bind("kvnInit", [](const nlohmann::ordered_json&) { return nlohmann::ordered_json(); }));
     FakeRuntime::pumpFor(50);
     EXPECT_THAT(fake().calls, ElementsAre("start"));
     HostWindow host(300, 200);
@@ -413,7 +413,7 @@ TEST(BrowserViewWithoutWebView2, HasNoNativeSide) {
     options.fetchResource = [](std::string_view) { return std::optional<Resource>(); };
     std::unique_ptr<BrowserView> view = systemBrowserPlatform()->createView(std::move(options));
     EXPECT_EQ(view->nativeWindow(), nullptr);
-    EXPECT_FALSE(view->bind("kvnInit", [](const nlohmann::json&) { return nlohmann::json(); }));
+    EXPECT_FALSE(view->bind("kvnInit", [](const nlohmann::ordered_json&) { return nlohmann::ordered_json(); }));
     HostWindow host(300, 200);
     EXPECT_FALSE(view->embedInto(host.handle()));
     view->setVisible(true);

@@ -1,12 +1,12 @@
 #pragma once
 
-// The browser views and timers of the platform the plug-in runs on: WebView2 and the
-// Windows message loop on Windows; none elsewhere (null).
+// The browser platform of the system the plug-in runs on.
 
 #include "webview/browser_view.h"
 
 namespace korvane::webview {
 
+// Lives for the whole process; null where the faceplate has no browser to run in.
 BrowserPlatform* systemBrowserPlatform();
 
 }  // namespace korvane::webview

@@ -1,4 +1,4 @@
-#include "webview/system_browser_platform.h"
+#include "webview/system_browser.h"
 
 #include "webview/win32/runtime_search.h"
 #include "webview/win32/webview2_view.h"
