@@ -130,6 +130,8 @@ HRESULT WebView2View::controllerCreated(HRESULT result, ICoreWebView2Controller*
     return S_OK;
 }
 
+// The user agent stays the browser's own: choosing one takes a later settings interface
+// (ICoreWebView2Settings2) that this view does not declare, and the faceplate asks for none.
 void WebView2View::applySettings() {
     ComRef<ICoreWebView2Settings> settings;
     if (SUCCEEDED(webView_->get_Settings(settings.put())) && settings) {
