@@ -313,7 +313,7 @@ bool StandaloneHost::recoverAudio() {
                     std::int32_t(device->currentRate) != selection_.sampleRate)
                     rate = std::int32_t(device->currentRate);
             }
-            if (restartAudio(rate)) restartPending_ = false;
+            restartPending_ = !restartAudio(rate);
         }
         if (restartPending_ && !message.empty()) reportAudioError(message);
     }
@@ -331,7 +331,7 @@ bool StandaloneHost::recoverAudio() {
         }
         if (attempt) {
             nextRetry_ = clock.now() + std::chrono::seconds(1 << std::min(retryCount_, 4));
-            if (restartAudio(selection_.sampleRate)) restartPending_ = false;
+            restartPending_ = !restartAudio(selection_.sampleRate);
         }
     }
 

@@ -151,11 +151,15 @@ StandaloneHost::ServiceTick StandaloneHost::serviceMainThread() {
 
     recoverAudio();
 
-    // The error shown in the settings window goes once audio has run for three seconds.
     const bool running = audioRunning();
-    if (running && !runningSince_) runningSince_ = platform_.clock.now();
-    if (!running) runningSince_.reset();
-    if (runningSince_ && platform_.clock.now() - *runningSince_ >= 3s) lastError_.clear();
+    if (!running) {
+        runningSince_.reset();
+        runningLongEnough_ = false;
+    } else if (!runningSince_) {
+        runningSince_ = platform_.clock.now();
+    } else if (!runningLongEnough_ && platform_.clock.now() - *runningSince_ >= 3s) {
+        runningLongEnough_ = tick.clearShownError = true;
+    }
     tick.runningChanged = running != wasRunning_;
     wasRunning_ = running;
     tick.streamStopped = streamStoppedEvent_.exchange(false) && backend_ && !backend_->isStreamOpen();

@@ -119,7 +119,10 @@ public:
     // requests made through the standalone-features extension. Tells the window what changed.
     struct ServiceTick {
         bool runningChanged = false;  // audio started or stopped running
-        bool streamStopped = false;   // the backend reported its stream stopped
+        // Audio has now run for three seconds without a break: an error shown earlier is
+        // over, and the same text may be shown again when it comes back.
+        bool clearShownError = false;
+        bool streamStopped = false;  // the backend reported its stream stopped
     };
     ServiceTick serviceMainThread();
 
@@ -370,6 +373,7 @@ private:
     Clock::TimePoint nextRetry_{};
     std::int32_t restartsInProgress_ = 0;
     std::optional<Clock::TimePoint> runningSince_;
+    bool runningLongEnough_ = false;
     bool wasRunning_ = false;
     // Set by the backend's event handler on any thread.
     std::atomic<bool> streamErrorEvent_{false};
