@@ -29,6 +29,11 @@ bool CLAP_ABI activate(const clap_plugin_t*, double rate, std::uint32_t minFrame
 void CLAP_ABI deactivate(const clap_plugin_t*) { record.calls.push_back("deactivate"); }
 bool CLAP_ABI startProcessing(const clap_plugin_t*) {
     record.calls.push_back("start");
+    if (const auto* check = static_cast<const clap_host_thread_check_t*>(
+            record.host->get_extension(record.host, CLAP_EXT_THREAD_CHECK))) {
+        record.mainThreadInStart = check->is_main_thread(record.host);
+        record.audioThreadInStart = check->is_audio_thread(record.host);
+    }
     return !config.startProcessingFails;
 }
 void CLAP_ABI stopProcessing(const clap_plugin_t*) { record.calls.push_back("stop"); }
@@ -128,11 +133,20 @@ bool CLAP_ABI stateLoad(const clap_plugin_t*, const clap_istream_t* stream) {
 }
 const clap_plugin_state_t kState = {stateSave, stateLoad};
 
+bool CLAP_ABI guiApiSupported(const clap_plugin_t*, const char* api, bool floating) {
+    return config.gui == 2 && std::strcmp(api, CLAP_WINDOW_API_WIN32) == 0 && !floating;
+}
+bool CLAP_ABI guiCanResize(const clap_plugin_t*) { return true; }
+const clap_plugin_gui_t kGui = {guiApiSupported, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                guiCanResize,    nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr,         nullptr, nullptr};
+
 const void* CLAP_ABI getExtension(const clap_plugin_t*, const char* id) {
     record.extensionQueries.emplace_back(id);
     if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) return &kAudioPorts;
     if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePorts;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0 && config.hasState) return &kState;
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0 && config.gui != 0) return &kGui;
     return nullptr;
 }
 

@@ -27,6 +27,9 @@ struct FakePluginConfig {
     bool activateFails = false;
     bool startProcessingFails = false;
     bool hasState = true;
+    // 0: no GUI extension; 1: one that cannot embed a "win32" window; 2: one that can, and
+    // can resize.
+    int gui = 0;
     bool stateLoadFails = false;
     bool stateSaveFails = false;
     bool offersSettingsFactory = false;  // the standalone-settings factory
@@ -56,6 +59,9 @@ struct FakePluginRecord {
     std::string savedState = "fake state 1";
     std::string loadedState;
     int mainThreadCalls = 0;
+    // What the host's thread-check answered inside start_processing.
+    bool mainThreadInStart = false;
+    bool audioThreadInStart = false;
     bool alive = false;
     const clap_host_t* host = nullptr;
 };
