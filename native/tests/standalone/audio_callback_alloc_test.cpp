@@ -15,8 +15,10 @@ extern "C" const clap_plugin_entry_t clap_entry;
 namespace korvane::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr std::uint32_t kFrames = 256;
-constexpr int kBlocks = 3000;
+constexpr int kSoundingBlocks = 3000;
 
 class CallbackAllocationTest : public ::testing::Test {
 protected:
@@ -36,24 +38,25 @@ protected:
         ASSERT_TRUE(host->openAudio("", 1, false, "speakers", 2, true, 48000));
     }
 
-    // The device periods on an audio thread of the test's own, with buffers made before and
-    // a short pause between them; meanwhile a MIDI thread plays and the main thread does its
-    // work. Answers the audio thread's allocations.
+    // Device periods on an audio thread of the test's own, with buffers made before, until
+    // the plug-in has sounded in enough of them; meanwhile a MIDI thread plays and the main
+    // thread restarts the plug-in now and then and saves and loads its state. Answers the
+    // audio thread's allocations.
     std::uint64_t play() {
         std::vector<float> left(kFrames), right(kFrames);
         float* outputs[] = {left.data(), right.data()};
-        std::atomic<bool> done = false;
+        std::atomic<bool> stop = false;
+        std::atomic<int> sounding = 0;
         std::uint64_t allocations = 0;
         std::thread audio([&] {
             host->processAudio(nullptr, 0, outputs, 2, kFrames);  // the first, with every value
             AllocationScope scope;
-            for (int block = 0; block < kBlocks; ++block) {
+            while (!stop) {
                 host->processAudio(nullptr, 0, outputs, 2, kFrames);
-                if (left[0] != 0.0f || left[kFrames - 1] != 0.0f) ++soundingBlocks;
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                if (left[0] != 0.0f || left[kFrames - 1] != 0.0f) ++sounding;
+                std::this_thread::yield();
             }
             allocations = scope.count();
-            done = true;
         });
         std::uint64_t midiAllocations = 0;
         std::thread midi([&] {
@@ -61,32 +64,34 @@ protected:
             sysEx.front() = 0xF0;
             sysEx.back() = 0xF7;
             AllocationScope scope;
-            for (int i = 0; !done; ++i) {
+            for (int i = 0; !stop; ++i) {
                 const std::uint8_t note[3] = {std::uint8_t(i % 2 == 0 ? 0x90 : 0x80), std::uint8_t(36 + i % 48), 100};
                 host->onMidiInput(note, 3);
                 if (i % 50 == 0) host->onMidiInput(sysEx.data(), sysEx.size());
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
             midiAllocations = scope.count();
         });
-        for (int round = 0; !done; ++round) {
-            if (round % 20 == 0) plugin->clapHost().request_restart(&plugin->clapHost());
+        const auto start = std::chrono::steady_clock::now();
+        for (int round = 0; sounding < kSoundingBlocks && std::chrono::steady_clock::now() - start < 30s; ++round) {
+            if (round % 20 == 19) plugin->clapHost().request_restart(&plugin->clapHost());
             host->serviceMainThread();
             if (plugin->extensions().state != nullptr && round % 5 == 0) {
                 host->saveStateFile("/", "state.rigwell");
                 host->loadStateFile("/", "state.rigwell");
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(1ms);
         }
+        stop = true;
         audio.join();
         midi.join();
+        EXPECT_GE(sounding, kSoundingBlocks) << "the plug-in played between the restarts";
         EXPECT_EQ(midiAllocations, 0u) << "the MIDI thread's push allocates nothing either";
         // The test's audio thread stops calling; so does the stream.
         world.audio.live->stopStream();
         return allocations;
     }
 
-    int soundingBlocks = 0;
     StandaloneWorld world;
     standalone::StandalonePlatform platform{world.platform.audioApis, world.platform.createMidiBackend,
                                             standalone::systemClock(), world.fileSystem, {}};
@@ -97,7 +102,6 @@ protected:
 TEST_F(CallbackAllocationTest, NoneWithKorvanePlayingMidi) {
     createHost(clap_entry, "co.tessaline.korvane");
     EXPECT_EQ(play(), 0u);
-    EXPECT_GT(soundingBlocks, kBlocks / 10) << "Korvane played between the restarts";
 }
 
 TEST_F(CallbackAllocationTest, NoneWhileNotesGoOutToMidi) {
@@ -107,7 +111,6 @@ TEST_F(CallbackAllocationTest, NoneWhileNotesGoOutToMidi) {
     host->openMidiOutputs({"Out"});
     ASSERT_EQ(host->openMidiOutputIds().size(), 1u);
     EXPECT_EQ(play(), 0u);
-    EXPECT_GT(soundingBlocks, kBlocks / 10);
     host->stopMidi();
     EXPECT_GT(world.midi.sent().size(), 16u) << "notes went out, then all notes off";
 }
