@@ -281,7 +281,7 @@ void StandaloneHost::onBackendEvent(AudioBackendEvent event, const std::string& 
 
 // After a stream failure: one error for the user, then new attempts 1, 2, 4, 8 and 16
 // seconds apart, and at once whenever the device list changes.
-bool StandaloneHost::recoverAudio() {
+void StandaloneHost::recoverAudio() {
     Clock& clock = platform_.clock;
     const bool streamError = streamErrorEvent_.exchange(false);
     const bool formatChanged = formatChangedEvent_.exchange(false);
@@ -337,7 +337,6 @@ bool StandaloneHost::recoverAudio() {
 
     if (devicesChanged && devicesChangedHandler_) devicesChangedHandler_();
     applyPendingAudioRequest();
-    return devicesChanged;
 }
 
 void StandaloneHost::applyPendingAudioRequest() {
