@@ -18,13 +18,9 @@ constexpr std::int32_t kLargestBufferSize = 512;
 constexpr std::int32_t kFallbackSampleRate = 48000;
 constexpr std::int32_t kCountedRetries = 5;
 
-std::uint32_t channelsOf(const AudioDeviceInfo& device, AudioDirection direction) {
-    return direction == AudioDirection::Input ? device.inputChannels : device.outputChannels;
-}
-
 std::vector<AudioDeviceInfo> devicesOf(AudioBackend& backend, AudioDirection direction) {
     std::vector<AudioDeviceInfo> devices = backend.devices();
-    std::erase_if(devices, [&](const AudioDeviceInfo& d) { return channelsOf(d, direction) == 0; });
+    std::erase_if(devices, [&](const AudioDeviceInfo& d) { return channelCount(d, direction) == 0; });
     return devices;
 }
 
