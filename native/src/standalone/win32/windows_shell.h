@@ -1,0 +1,31 @@
+#pragma once
+
+// The program's Windows side around the portable start-up: COM, the command line, the console
+// for the device listing, the error box and the message loop. The main window and the
+// Audio/MIDI settings window plug in here.
+
+#include <windows.h>
+
+#include "standalone/standalone_program.h"
+
+namespace korvane::standalone::win32 {
+
+class WindowsShell final : public ProgramShell {
+public:
+    bool initializeCom() override;
+    void uninitializeCom() override;
+    std::vector<std::string> arguments() override;
+    void prepareListingOutput() override;
+    std::FILE* listingOutput() override { return stdout; }
+    void showError(const std::string& text) override;
+    bool showSettingsWindow() override;
+    void createMainWindow(std::shared_ptr<Plugin> plugin, int showMode) override;
+    int runMessageLoop() override;
+    void destroyMainWindow() override;
+
+private:
+    // The settings window while it exists, for keyboard navigation between its controls.
+    HWND settingsWindow_ = nullptr;
+};
+
+}  // namespace korvane::standalone::win32
