@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "../engine/named_case.h"
+#include "named_case.h"
 #include "standalone/sample_format.h"
 
 namespace korvane::standalone {

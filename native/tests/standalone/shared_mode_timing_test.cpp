@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../engine/named_case.h"
+#include "named_case.h"
 #include "standalone/shared_mode_timing.h"
 
 namespace korvane::standalone {

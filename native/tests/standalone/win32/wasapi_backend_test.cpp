@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../engine/named_case.h"
+#include "named_case.h"
 #include "fake_core_audio.h"
 #include "standalone/win32/audio_property_keys.h"
 #include "standalone/win32/wasapi_backend.h"
