@@ -13,8 +13,9 @@
 namespace korvane::standalone::win32 {
 namespace {
 
+// The block sizes offered for every endpoint; the largest is the longest block a stream
+// runs with.
 constexpr std::uint32_t kMinBufferFrames = 16;
-constexpr std::uint32_t kMaxBufferFrames = 4096;
 
 }  // namespace
 
@@ -107,7 +108,7 @@ std::vector<AudioDeviceInfo> WasapiBackend::enumerateDevices() {
             info.sampleRates = endpointSampleRates(info.currentRate);
             info.rateSettable = true;
             info.minBufferFrames = kMinBufferFrames;
-            info.maxBufferFrames = kMaxBufferFrames;
+            info.maxBufferFrames = kMaxBlockFrames;
             info.isDefaultOutput = info.id == defaultOutput;
             info.isDefaultInput = info.id == defaultInput;
             info.isMicrophone = flow == eCapture && isMicrophoneEndpoint(*device.get());
