@@ -366,8 +366,8 @@ bool WasapiBackend::startStream(AudioStreamCallback& callback, std::string& erro
         BYTE* data = nullptr;
         started = render_.renderService->GetBuffer(render_.bufferFrames, &data);
         if (SUCCEEDED(started))
-            started =
-                render_.renderService->ReleaseBuffer(render_.bufferFrames, AUDCLNT_BUFFERFLAGS_SILENT);
+            started = render_.renderService->ReleaseBuffer(render_.bufferFrames,
+                                                           AUDCLNT_BUFFERFLAGS_SILENT);
     }
     if (SUCCEEDED(started) && capturing_) started = capture_.client->Start();
     if (SUCCEEDED(started) && rendering_) started = render_.client->Start();

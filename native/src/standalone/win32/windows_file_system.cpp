@@ -116,7 +116,8 @@ void WindowsFileSystem::removeFile(const std::string& path) {
 void WindowsFileSystem::createDirectories(const std::string& path) {
     // Each folder along the path in turn, after the part that names the volume.
     const std::size_t root = volumeLength(path);
-    for (std::size_t at = path.find_first_of("\\/", root);; at = path.find_first_of("\\/", at + 1)) {
+    for (std::size_t at = path.find_first_of("\\/", root);;
+         at = path.find_first_of("\\/", at + 1)) {
         const std::string prefix = path.substr(0, at);
         if (prefix.size() > root && !isSeparator(prefix.back()) &&
             !CreateDirectoryW(wideFromUtf8(prefix).c_str(), nullptr) &&

@@ -33,6 +33,35 @@ const MidiPortInfo* findPort(const std::vector<MidiPortInfo>& ports, const std::
     return nullptr;
 }
 
+// Closes the open ports that are not wanted or no longer present (unplugged, or known under
+// another id now) and opens the wanted ones that are not open yet. Answers the wanted ids
+// that are open afterwards, each once, in the order asked for.
+template <typename Port, typename OpenPort, typename ClosePort>
+std::vector<std::string> reconcilePorts(std::vector<std::unique_ptr<Port>>& open,
+                                        const std::vector<std::string>& ids,
+                                        const std::vector<MidiPortInfo>& present,
+                                        OpenPort openPort, ClosePort closePort) {
+    std::erase_if(open, [&](const std::unique_ptr<Port>& port) {
+        if (listed(ids, port->id) && findPort(present, port->id) != nullptr) return false;
+        closePort(*port);
+        return true;
+    });
+    std::vector<std::string> opened;
+    for (const std::string& id : ids) {
+        if (listed(opened, id)) continue;
+        const bool alreadyOpen = std::any_of(open.begin(), open.end(),
+                                             [&id](const auto& port) { return port->id == id; });
+        if (!alreadyOpen) {
+            const MidiPortInfo* info = findPort(present, id);
+            std::unique_ptr<Port> port = info != nullptr ? openPort(*info) : nullptr;
+            if (!port) continue;
+            open.push_back(std::move(port));
+        }
+        opened.push_back(id);
+    }
+    return opened;
+}
+
 }  // namespace
 
 WinMmMidiBackend::WinMmMidiBackend(const WinMmMidiApi& api) : api_(api) {}
@@ -66,29 +95,12 @@ std::vector<MidiPortInfo> WinMmMidiBackend::outputPorts() {
     return nameMidiPorts(names);
 }
 
-// An open port whose id is no longer among the present ports was unplugged: it is closed
-// too, and opened again under the id it may have now.
 std::vector<std::string> WinMmMidiBackend::setOpenInputs(const std::vector<std::string>& ids) {
-    const std::vector<MidiPortInfo> ports = ids.empty() ? std::vector<MidiPortInfo>{} : inputPorts();
-    std::erase_if(inputs_, [this, &ids, &ports](const std::unique_ptr<InputPort>& port) {
-        if (listed(ids, port->id) && findPort(ports, port->id) != nullptr) return false;
-        closeInput(*port);
-        return true;
-    });
-    std::vector<std::string> open;
-    for (const std::string& id : ids) {
-        if (listed(open, id)) continue;
-        const bool alreadyOpen = std::any_of(inputs_.begin(), inputs_.end(),
-                                             [&id](const auto& port) { return port->id == id; });
-        if (!alreadyOpen) {
-            const MidiPortInfo* info = findPort(ports, id);
-            std::unique_ptr<InputPort> port = info ? openInput(*info) : nullptr;
-            if (!port) continue;
-            inputs_.push_back(std::move(port));
-        }
-        open.push_back(id);
-    }
-    return open;
+    const std::vector<MidiPortInfo> present =
+        ids.empty() ? std::vector<MidiPortInfo>{} : inputPorts();
+    return reconcilePorts(
+        inputs_, ids, present, [this](const MidiPortInfo& info) { return openInput(info); },
+        [this](InputPort& port) { closeInput(port); });
 }
 
 std::unique_ptr<WinMmMidiBackend::InputPort> WinMmMidiBackend::openInput(const MidiPortInfo& info) {
@@ -159,42 +171,27 @@ void WinMmMidiBackend::receive(InputPort& port, HMIDIIN handle, UINT message, DW
     }
 }
 
-// Unplugged ports are closed as for inputs.
 std::vector<std::string> WinMmMidiBackend::setOpenOutputs(const std::vector<std::string>& ids) {
-    const std::vector<MidiPortInfo> ports =
+    const std::vector<MidiPortInfo> present =
         ids.empty() ? std::vector<MidiPortInfo>{} : outputPorts();
     const std::lock_guard guard(outputLock_);
-    std::erase_if(outputs_, [this, &ids, &ports](OutputPort& port) {
-        if (listed(ids, port.id) && findPort(ports, port.id) != nullptr) return false;
-        closeOutput(port);
-        return true;
-    });
-    std::vector<std::string> open;
-    for (const std::string& id : ids) {
-        if (listed(open, id)) continue;
-        const bool alreadyOpen = std::any_of(outputs_.begin(), outputs_.end(),
-                                             [&id](const OutputPort& port) { return port.id == id; });
-        if (!alreadyOpen) {
-            const MidiPortInfo* info = findPort(ports, id);
-            OutputPort port;
-            if (info == nullptr || !openOutput(*info, port)) continue;
-            outputs_.push_back(port);
-        }
-        open.push_back(id);
-    }
-    return open;
+    return reconcilePorts(
+        outputs_, ids, present, [this](const MidiPortInfo& info) { return openOutput(info); },
+        [this](OutputPort& port) { closeOutput(port); });
 }
 
-bool WinMmMidiBackend::openOutput(const MidiPortInfo& info, OutputPort& port) {
-    port.id = info.id;
-    port.done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (port.done == nullptr) return false;
-    if (api_.outOpen(&port.handle, info.deviceIndex, reinterpret_cast<DWORD_PTR>(port.done), 0,
+std::unique_ptr<WinMmMidiBackend::OutputPort> WinMmMidiBackend::openOutput(
+    const MidiPortInfo& info) {
+    auto port = std::make_unique<OutputPort>();
+    port->id = info.id;
+    port->done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (port->done == nullptr) return nullptr;
+    if (api_.outOpen(&port->handle, info.deviceIndex, reinterpret_cast<DWORD_PTR>(port->done), 0,
                      CALLBACK_EVENT) != MMSYSERR_NOERROR) {
-        CloseHandle(port.done);
-        return false;
+        CloseHandle(port->done);
+        return nullptr;
     }
-    return true;
+    return port;
 }
 
 void WinMmMidiBackend::closeOutput(OutputPort& port) {
@@ -209,12 +206,12 @@ void WinMmMidiBackend::send(const std::uint8_t* bytes, std::size_t length) {
     if (bytes[0] == 0xF0 || length > 3) {
         // The driver reads the bytes while the message goes out: a copy of our own.
         std::vector<char> message(bytes, bytes + length);
-        for (const OutputPort& port : outputs_) sendLong(port, message);
+        for (const auto& port : outputs_) sendLong(*port, message);
         return;
     }
     DWORD packed = 0;
     for (std::size_t i = 0; i < length; ++i) packed |= DWORD(bytes[i]) << (8 * i);
-    for (const OutputPort& port : outputs_) api_.outShortMsg(port.handle, packed);
+    for (const auto& port : outputs_) api_.outShortMsg(port->handle, packed);
 }
 
 void WinMmMidiBackend::sendLong(const OutputPort& port, std::vector<char>& message) {

@@ -65,14 +65,14 @@ private:
     void receive(InputPort& port, HMIDIIN handle, UINT message, DWORD_PTR param1);
     std::unique_ptr<InputPort> openInput(const MidiPortInfo& info);
     void closeInput(InputPort& port);
-    bool openOutput(const MidiPortInfo& info, OutputPort& port);
+    std::unique_ptr<OutputPort> openOutput(const MidiPortInfo& info);
     void closeOutput(OutputPort& port);
     void sendLong(const OutputPort& port, std::vector<char>& message);
 
     const WinMmMidiApi& api_;
     std::vector<std::unique_ptr<InputPort>> inputs_;  // the main thread's only
     std::mutex outputLock_;                           // send and setOpenOutputs
-    std::vector<OutputPort> outputs_;
+    std::vector<std::unique_ptr<OutputPort>> outputs_;
 };
 
 }  // namespace korvane::standalone::win32

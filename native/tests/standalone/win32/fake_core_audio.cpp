@@ -70,8 +70,9 @@ WAVEFORMATEXTENSIBLE mixFormatOf(const FakeEndpointSpec& spec) {
     const bool isFloat = spec.mixKind == SampleKind::Float32;
     const WORD bits = spec.mixKind == SampleKind::Unusable ? 8
                                                            : WORD(8 * bytesPerSample(spec.mixKind));
-    format.Format.wFormatTag =
-        spec.extensible ? WAVE_FORMAT_EXTENSIBLE : isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
+    format.Format.wFormatTag = spec.extensible ? WAVE_FORMAT_EXTENSIBLE
+                               : isFloat       ? WAVE_FORMAT_IEEE_FLOAT
+                                               : WAVE_FORMAT_PCM;
     format.Format.nChannels = spec.channels;
     format.Format.nSamplesPerSec = spec.rate;
     format.Format.wBitsPerSample = bits;
@@ -127,8 +128,8 @@ struct FakeStream {
 
     void startClock() {
         ResetEvent(clockStop);
-        const DWORD periodMs =
-            std::max<DWORD>(1, DWORD(std::uint64_t(periodFrames) * 1000 / record.format.Format.nSamplesPerSec));
+        const DWORD periodMs = std::max<DWORD>(
+            1, DWORD(std::uint64_t(periodFrames) * 1000 / record.format.Format.nSamplesPerSec));
         clock = std::thread([this, periodMs] {
             while (WaitForSingleObject(clockStop, periodMs) == WAIT_TIMEOUT) {
                 bool signal = false;
@@ -142,11 +143,14 @@ struct FakeStream {
                         const std::uint32_t sampleBytes = bytesPerSample(kind);
                         for (UINT32 n = 0; n < periodFrames; ++n, ++capturedFrames)
                             for (std::uint32_t c = 0; c < record.format.Format.nChannels; ++c)
-                                writeDeviceSample(&packet[(std::size_t(n) * record.format.Format.nChannels + c) * sampleBytes],
-                                                  kind, fakeCaptureSample(capturedFrames, c));
+                                writeDeviceSample(
+                                    &packet[(std::size_t(n) * record.format.Format.nChannels + c) *
+                                            sampleBytes],
+                                    kind, fakeCaptureSample(capturedFrames, c));
                         packets.push_back(std::move(packet));
                     }
-                    signal = spec.silentAfterPeriods < 0 || record.periods < spec.silentAfterPeriods;
+                    signal =
+                        spec.silentAfterPeriods < 0 || record.periods < spec.silentAfterPeriods;
                 }
                 if (signal && event != nullptr) SetEvent(event);
             }
@@ -168,8 +172,10 @@ public:
     HRESULT STDMETHODCALLTYPE GetBuffer(UINT32 frames, BYTE** data) override {
         const std::lock_guard guard(stream_->lock);
         if (stream_->failing()) return stream_->spec.failureResult;
-        if (frames > stream_->record.bufferFrames - stream_->padding) return AUDCLNT_E_BUFFER_TOO_LARGE;
-        stream_->record.largestRenderRequest = std::max(stream_->record.largestRenderRequest, frames);
+        if (frames > stream_->record.bufferFrames - stream_->padding)
+            return AUDCLNT_E_BUFFER_TOO_LARGE;
+        stream_->record.largestRenderRequest =
+            std::max(stream_->record.largestRenderRequest, frames);
         *data = stream_->renderScratch.data();
         return S_OK;
     }
@@ -241,8 +247,10 @@ public:
         stream_->record.flags = flags;
         stream_->record.bufferDuration = duration;
         const std::uint64_t rate = format->nSamplesPerSec;
-        const UINT32 bufferFrames = UINT32((std::uint64_t(duration) * rate + 9'999'999) / 10'000'000);
-        const UINT32 period = UINT32((std::uint64_t(stream_->spec.defaultPeriod) * rate + 5'000'000) / 10'000'000);
+        const UINT32 bufferFrames =
+            UINT32((std::uint64_t(duration) * rate + 9'999'999) / 10'000'000);
+        const UINT32 period =
+            UINT32((std::uint64_t(stream_->spec.defaultPeriod) * rate + 5'000'000) / 10'000'000);
         stream_->prepare(*format, bufferFrames, period);
         return S_OK;
     }
@@ -336,7 +344,8 @@ public:
                                                         UINT32* maximum) override {
         const FakeEndpointSpec& spec = stream_->spec;
         if (FAILED(spec.enginePeriodResult)) return spec.enginePeriodResult;
-        *defaultPeriod = UINT32(std::uint64_t(spec.defaultPeriod) * format->nSamplesPerSec / 10'000'000);
+        *defaultPeriod =
+            UINT32(std::uint64_t(spec.defaultPeriod) * format->nSamplesPerSec / 10'000'000);
         *fundamental = spec.engineFundamental;
         *minimum = spec.engineMinimum;
         *maximum = spec.engineMaximum;
@@ -360,7 +369,8 @@ public:
 
 private:
     bool accepts(REFIID iid) const override {
-        return IsEqualIID(iid, __uuidof(IAudioClient)) || IsEqualIID(iid, __uuidof(IAudioClient2)) ||
+        return IsEqualIID(iid, __uuidof(IAudioClient)) ||
+               IsEqualIID(iid, __uuidof(IAudioClient2)) ||
                (stream_->spec.offersClient3 && IsEqualIID(iid, __uuidof(IAudioClient3)));
     }
 
