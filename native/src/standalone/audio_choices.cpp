@@ -19,6 +19,10 @@ bool lists(const AudioDeviceInfo& device, std::uint32_t rate) {
 
 }  // namespace
 
+std::uint32_t channelCount(const AudioDeviceInfo& device, AudioDirection direction) {
+    return direction == AudioDirection::Input ? device.inputChannels : device.outputChannels;
+}
+
 std::string channelLabel(const AudioDeviceInfo& device, AudioDirection direction,
                          std::uint32_t channel) {
     const std::vector<std::string>& names = direction == AudioDirection::Input
@@ -30,8 +34,7 @@ std::string channelLabel(const AudioDeviceInfo& device, AudioDirection direction
 
 std::vector<ChannelChoice> channelChoices(const AudioDeviceInfo& device, AudioDirection direction,
                                           bool single) {
-    const std::uint32_t channels =
-        direction == AudioDirection::Input ? device.inputChannels : device.outputChannels;
+    const std::uint32_t channels = channelCount(device, direction);
     std::vector<ChannelChoice> choices;
     for (std::uint32_t first = 0; first < channels;) {
         const std::string label = channelLabel(device, direction, first);

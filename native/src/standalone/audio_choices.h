@@ -21,6 +21,8 @@ struct ChannelChoice {
     bool operator==(const ChannelChoice&) const = default;
 };
 
+std::uint32_t channelCount(const AudioDeviceInfo& device, AudioDirection direction);
+
 // The device's own name for a channel, else "Input n" or "Output n" (1-based).
 std::string channelLabel(const AudioDeviceInfo& device, AudioDirection direction,
                          std::uint32_t channel);

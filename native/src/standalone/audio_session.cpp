@@ -18,13 +18,9 @@ constexpr std::int32_t kLargestBufferSize = 512;
 constexpr std::int32_t kFallbackSampleRate = 48000;
 constexpr std::int32_t kCountedRetries = 5;
 
-std::uint32_t channelsOf(const AudioDeviceInfo& device, AudioDirection direction) {
-    return direction == AudioDirection::Input ? device.inputChannels : device.outputChannels;
-}
-
 std::vector<AudioDeviceInfo> devicesOf(AudioBackend& backend, AudioDirection direction) {
     std::vector<AudioDeviceInfo> devices = backend.devices();
-    std::erase_if(devices, [&](const AudioDeviceInfo& d) { return channelsOf(d, direction) == 0; });
+    std::erase_if(devices, [&](const AudioDeviceInfo& d) { return channelCount(d, direction) == 0; });
     return devices;
 }
 
@@ -281,7 +277,7 @@ void StandaloneHost::onBackendEvent(AudioBackendEvent event, const std::string& 
 
 // After a stream failure: one error for the user, then new attempts 1, 2, 4, 8 and 16
 // seconds apart, and at once whenever the device list changes.
-bool StandaloneHost::recoverAudio() {
+void StandaloneHost::recoverAudio() {
     Clock& clock = platform_.clock;
     const bool streamError = streamErrorEvent_.exchange(false);
     const bool formatChanged = formatChangedEvent_.exchange(false);
@@ -337,7 +333,6 @@ bool StandaloneHost::recoverAudio() {
 
     if (devicesChanged && devicesChangedHandler_) devicesChangedHandler_();
     applyPendingAudioRequest();
-    return devicesChanged;
 }
 
 void StandaloneHost::applyPendingAudioRequest() {

@@ -17,8 +17,7 @@ std::string joined(const std::vector<std::string>& parts) {
 }
 
 std::string channelsLine(const AudioDeviceInfo& device, AudioDirection direction) {
-    const std::uint32_t count =
-        direction == AudioDirection::Input ? device.inputChannels : device.outputChannels;
+    const std::uint32_t count = channelCount(device, direction);
     std::vector<std::string> labels;
     for (std::uint32_t channel = 0; channel < count; ++channel)
         labels.push_back(channelLabel(device, direction, channel));

@@ -67,7 +67,8 @@ struct StandaloneFeatures {
             const bool input = kind == RIGWELL_DEVICE_AUDIO_INPUT;
             const AudioSelection& s = h.selection_;
             for (const AudioDeviceInfo& device : h.backend_->devices()) {
-                const std::uint32_t channels = input ? device.inputChannels : device.outputChannels;
+                const std::uint32_t channels =
+                    channelCount(device, input ? AudioDirection::Input : AudioDirection::Output);
                 if (channels == 0) continue;
                 const bool isDefault = input ? device.isDefaultInput : device.isDefaultOutput;
                 const bool inUse = input ? s.useInput && s.inputDeviceId == device.id
@@ -212,8 +213,7 @@ struct StandaloneFeatures {
         const AudioDirection which = direction == 0 ? AudioDirection::Input : AudioDirection::Output;
         std::uint32_t index = 0;
         for (const AudioDeviceInfo& device : h.backend_->devices()) {
-            const std::uint32_t channels = which == AudioDirection::Input ? device.inputChannels
-                                                                          : device.outputChannels;
+            const std::uint32_t channels = channelCount(device, which);
             if (channels == 0 || index++ != deviceIndex) continue;
             if (channel >= channels) return false;
             const std::string label = channelLabel(device, which, channel);

@@ -211,6 +211,14 @@ bool StandaloneHost::loadStateFile(const std::string& folder, const std::string&
     return plugin_ && standalone::loadStateFile(platform_.fileSystem, *plugin_, folder, fileName);
 }
 
+bool StandaloneHost::storeWindowSettings(const WindowRect& window) {
+    settings_.audioApiName = selection_.apiId;
+    settings_.bufferSize = selection_.bufferSize;
+    settings_.window = window;
+    settings_.windowKnown = window.width != 0 && window.height != 0;
+    return writeSettingsFile();
+}
+
 StatePersistence StandaloneHost::effectiveStatePersistence() const {
     return settings_.statePersistenceSet ? settings_.pluginStatePersistence
                                          : location_.defaultPersistence;

@@ -155,6 +155,9 @@ public:
     // As saveStateFile and loadStateFile in state_files.h, for the hosted plug-in.
     bool saveStateFile(const std::string& folder, const std::string& fileName);
     bool loadStateFile(const std::string& folder, const std::string& fileName);
+    // What the main window keeps when it stops moving and when it goes: the audio API, the
+    // buffer size and its rectangle (known when it has a size) into the record, then the file.
+    bool storeWindowSettings(const WindowRect& window);
     StatePersistence effectiveStatePersistence() const;
     // Needs the settings folder; stores the choice and writes the settings file.
     bool setStatePersistence(StatePersistence persistence);
@@ -298,7 +301,7 @@ private:
                                    std::int32_t sampleRate);
     void reportAudioError(const std::string& text);
     void onBackendEvent(AudioBackendEvent event, const std::string& message);
-    bool recoverAudio();  // answers whether the device list changed
+    void recoverAudio();
     void applyPendingAudioRequest();
     void storeRunningSelection();
 

@@ -63,10 +63,10 @@ std::shared_ptr<Plugin> createPluginFromEntry(const clap_plugin_entry_t& entry,
                                               const std::vector<std::string>& arguments) {
     Process& p = process();
     p.entry = &entry;
-    entry.init(arguments.empty() ? "" : arguments.front().c_str());  // its answer is not used
-    const auto* factory =
-        static_cast<const clap_plugin_factory_t*>(entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
-    if (factory == nullptr) return nullptr;
+    if (entry.init != nullptr) entry.init(arguments.empty() ? "" : arguments.front().c_str());  // its answer is not used
+    const auto* factory = entry.get_factory == nullptr ? nullptr
+                          : static_cast<const clap_plugin_factory_t*>(entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
+    if (factory == nullptr || factory->create_plugin == nullptr) return nullptr;
     StandaloneHost& host = getStandaloneHost();
 
     std::string id = pluginId;
@@ -109,7 +109,7 @@ void shutdownStandalone() {
     }
     p.plugin.reset();
     p.host.reset();
-    if (p.entry != nullptr) p.entry->deinit();
+    if (p.entry != nullptr && p.entry->deinit != nullptr) p.entry->deinit();
     p.entry = nullptr;
     p.sessionStateUnread = false;
 }

@@ -62,9 +62,7 @@ public:
         steps.push_back("loop");
         if (whileOpen) whileOpen();
         // The user closes the window.
-        sa::StandaloneHost& host = sa::getStandaloneHost();
-        host.settings().bufferSize = host.selection().bufferSize;
-        host.writeSettingsFile();
+        sa::getStandaloneHost().storeWindowSettings({40, 30, 1000, 760});
         windowPlugin.reset();
         windowOpen = false;
         sa::shutdownStandalone();
@@ -198,6 +196,10 @@ TEST_F(ProgramTest, ASettingsFileFromANewerOrBrokenVersionStillStartsAndKeepsWha
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->otherKeys.back().first, "spatialMode");
     EXPECT_EQ(settings->outputDeviceId, "\\?\\missing") << "kept for when it comes back";
+    EXPECT_EQ(settings->audioApiName, "fake");
+    EXPECT_EQ(settings->bufferSize, 256);
+    EXPECT_EQ(settings->window, (sa::WindowRect{40, 30, 1000, 760}));
+    EXPECT_TRUE(settings->windowKnown);
     EXPECT_EQ(world.audio.opened.back().outputDeviceId, "speakers");
     EXPECT_EQ(world.audio.opened.back().bufferFrames, 256u) << "a negative size counts as none";
 }

@@ -7,7 +7,7 @@
 #include <cwctype>
 
 #include "standalone/win32/audio_property_keys.h"
-#include "standalone/win32/wide_text.h"
+#include "standalone/win32/utf16.h"
 
 namespace korvane::standalone::win32 {
 namespace {
@@ -36,13 +36,13 @@ std::string endpointId(IMMDevice& device) {
     LPWSTR raw = nullptr;
     if (FAILED(device.GetId(&raw)) || raw == nullptr) return {};
     const CoTaskMemory<wchar_t> id(raw);
-    return utf8FromWide(id.get());
+    return toUtf8(id.get());
 }
 
 std::string endpointFriendlyName(IMMDevice& device) {
     std::string name;
     readProperty(device, PKEY_Device_FriendlyName, [&name](const PROPVARIANT& value) {
-        if (value.vt == VT_LPWSTR && value.pwszVal != nullptr) name = utf8FromWide(value.pwszVal);
+        if (value.vt == VT_LPWSTR && value.pwszVal != nullptr) name = toUtf8(value.pwszVal);
     });
     return name;
 }

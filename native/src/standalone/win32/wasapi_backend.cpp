@@ -8,7 +8,7 @@
 #include "standalone/shared_mode_timing.h"
 #include "standalone/win32/endpoint_properties.h"
 #include "standalone/win32/wasapi_errors.h"
-#include "standalone/win32/wide_text.h"
+#include "standalone/win32/utf16.h"
 
 namespace korvane::standalone::win32 {
 namespace {
@@ -229,7 +229,7 @@ bool WasapiBackend::activateEndpoint(const std::string& text, Flow flow, Endpoin
     const std::string id = found >= 0 ? candidates[std::size_t(found)].id : text;
     endpoint.displayName = found >= 0 ? candidates[std::size_t(found)].name : text;
 
-    const std::wstring wideId = wideFromUtf8(id);
+    const std::wstring wideId = toUtf16(id);
     if (FAILED(enumerator_->GetDevice(wideId.c_str(), endpoint.device.put())) ||
         !endpoint.device) {
         error = deviceNotThereText(endpoint.displayName);

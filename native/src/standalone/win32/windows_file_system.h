@@ -1,7 +1,7 @@
 #pragma once
 
-// The settings and state files' calls on the Windows file system. Paths are UTF-8 and
-// converted at each call; failures are raised with the system's own description and the path.
+// The settings and state files on Windows: wide-character paths, a flush to the disk before a
+// file is renamed over the old one, and the user's local application data folder.
 
 #include "standalone/file_system.h"
 

@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "standalone/midi_port_naming.h"
-#include "standalone/win32/wide_text.h"
+#include "standalone/win32/utf16.h"
 
 namespace korvane::standalone::win32 {
 namespace {
@@ -20,7 +20,7 @@ constexpr DWORD kDoneWaitMs = 50;
 
 template <typename Caps>
 std::string productName(const Caps& caps) {
-    return utf8FromWide(std::wstring_view(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN)));
+    return toUtf8(std::wstring_view(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN)));
 }
 
 bool listed(const std::vector<std::string>& ids, const std::string& id) {

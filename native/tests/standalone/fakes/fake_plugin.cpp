@@ -1,5 +1,6 @@
 #include "fake_plugin.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -41,6 +42,19 @@ void CLAP_ABI reset(const clap_plugin_t*) {}
 void CLAP_ABI onMainThread(const clap_plugin_t*) { ++record.mainThreadCalls; }
 
 clap_process_status CLAP_ABI process(const clap_plugin_t*, const clap_process_t* process) {
+    if (config.quiet) {
+        const std::uint32_t count = process->in_events->size(process->in_events);
+        for (std::uint32_t i = 0; i < count; ++i) process->in_events->get(process->in_events, i);
+        for (const std::uint16_t type : {CLAP_EVENT_NOTE_ON, CLAP_EVENT_NOTE_OFF}) {
+            const clap_event_note_t note{{sizeof(clap_event_note_t), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0},
+                                         -1, 0, 0, 60, 0.8};
+            process->out_events->try_push(process->out_events, &note.header);
+        }
+        for (std::uint32_t p = 0; p < process->audio_outputs_count; ++p)
+            for (std::uint32_t c = 0; c < process->audio_outputs[p].channel_count; ++c)
+                std::fill_n(process->audio_outputs[p].data32[c], process->frames_count, 0.5f);
+        return CLAP_PROCESS_CONTINUE;
+    }
     SeenBlock block;
     block.steadyTime = process->steady_time;
     block.frames = process->frames_count;

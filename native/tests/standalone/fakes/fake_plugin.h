@@ -27,6 +27,9 @@ struct FakePluginConfig {
     bool activateFails = false;
     bool startProcessingFails = false;
     bool hasState = true;
+    // The process call records nothing and allocates nothing; it sends a note on and off
+    // and writes 0.5 into every output channel.
+    bool quiet = false;
     // 0: no GUI extension; 1: one that cannot embed a "win32" window; 2: one that can, and
     // can resize.
     int gui = 0;

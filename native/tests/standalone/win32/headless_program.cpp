@@ -1,6 +1,6 @@
-// Korvane.exe without its windows, for the tests: the program's own start-up, device listing,
-// Windows platform and shutdown, with a hidden stand-in for the main window that opens audio
-// and MIDI from the settings file as the main window does, services the host every 8 ms and
+// Korvane.exe without its windows, for the tests: the program's own start-up, Windows shell,
+// platform and shutdown, with a hidden stand-in for the main window that opens audio and MIDI
+// from the settings file as the main window does, services the host every 8 ms and
 // shuts the program down when it is closed, storing the audio API and buffer size in the
 // settings file as the main window does. On closing it prints what the audio session did.
 
@@ -11,8 +11,10 @@
 #include <cstdio>
 
 #include "standalone/standalone_program.h"
-#include "standalone/win32/win32_program_shell.h"
-#include "standalone/win32/windows_platform.h"
+#include "standalone/win32/debug_output.h"
+#include "standalone/win32/windows_backends.h"
+#include "standalone/win32/windows_file_system.h"
+#include "standalone/win32/windows_shell.h"
 
 extern "C" const clap_plugin_entry_t clap_entry;
 
@@ -48,10 +50,8 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     }
 }
 
-class HeadlessShell final : public win32::Win32ProgramShell {
+class HeadlessShell final : public win32::WindowsShell {
 public:
-    bool showSettingsWindow() override { return false; }
-
     void createMainWindow(std::shared_ptr<Plugin>, int) override {
         StandaloneHost& host = getStandaloneHost();
         if (host.readSettingsFile()) {
@@ -74,17 +74,6 @@ public:
         SetTimer(window_, kServiceTimer, kServiceMs, nullptr);
     }
 
-    int runMessageLoop() override {
-        MSG message;
-        for (;;) {
-            const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-            if (got == -1) return kExitMessageLoopFailed;
-            if (got == 0) return int(message.wParam);
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-
     void destroyMainWindow() override { window_ = nullptr; }
 
 private:
@@ -95,7 +84,10 @@ private:
 }  // namespace korvane::standalone
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showMode) {
-    korvane::standalone::HeadlessShell shell;
-    return korvane::standalone::runStandalone(shell, korvane::standalone::win32::windowsPlatform(),
-                                              clap_entry, showMode);
+    using namespace korvane::standalone;
+    win32::WindowsFileSystem fileSystem;
+    StandalonePlatform platform{win32::windowsAudioApis(), win32::createWindowsMidiBackend,
+                                systemClock(), fileSystem, &win32::writeDebugOutput};
+    HeadlessShell shell;
+    return runStandalone(shell, platform, clap_entry, showMode);
 }

@@ -1,8 +1,8 @@
-// The program as a user starts it, under Wine with its real audio endpoints: the device
-// listing to a file, to a pipe, into the console the program was started from, and with no
-// console at all; and a whole run that plays through WASAPI, keeps its state files and ends
-// with status 0 when its window is closed. The program is Korvane.exe's start-up, platform
-// and shutdown with a hidden stand-in for the main window (headless_program.cpp).
+// The program as a user starts it, under Wine with its real audio endpoints: Korvane.exe's
+// device listing to a file, to a pipe, into the console the program was started from, and
+// with no console at all; and a whole run that plays through WASAPI, keeps its state files
+// and ends with status 0 when its window is closed, by Korvane.exe's start-up, shell,
+// platform and shutdown with a hidden stand-in for the main window (headless_program.cpp).
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "standalone/win32/wasapi_backend.h"
-#include "standalone/win32/wide_text.h"
+#include "standalone/win32/utf16.h"
 #include "standalone/win32/winmm_midi_backend.h"
 
 namespace korvane::standalone {
@@ -29,7 +29,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::wstring programPath() {
+std::wstring korvanePath() { return fs::u8path(KORVANE_EXE).make_preferred().wstring(); }
+
+std::wstring headlessPath() {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     return (fs::path(std::wstring(path, length)).parent_path() / L"korvane_headless.exe").wstring();
@@ -108,8 +110,8 @@ class Process {
 public:
     // Starts the program with its standard output on `file` or a pipe, or on nothing at all
     // (null standard handles: as when started from a console without redirection).
-    Process(const std::wstring& arguments, Output output, HANDLE file = nullptr,
-            DWORD flags = 0) {
+    Process(const std::wstring& program, const std::wstring& arguments, Output output,
+            HANDLE file = nullptr, DWORD flags = 0) {
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
         HANDLE pipeWrite = nullptr;
         if (output == Output::Pipe) CreatePipe(&pipeRead_, &pipeWrite, &inheritable, 0);
@@ -117,7 +119,7 @@ public:
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = output == Output::File ? file : pipeWrite;
-        std::wstring commandLine = L"\"" + programPath() + L"\" " + arguments;
+        std::wstring commandLine = L"\"" + program + L"\" " + arguments;
         started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags,
                                   nullptr, nullptr, &startup, &info_);
         if (pipeWrite != nullptr) CloseHandle(pipeWrite);
@@ -184,7 +186,8 @@ TEST(ProgramListing, GoesToARedirectedFileWithOtherArgumentsAround) {
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     Finished run;
     {
-        Process program(L"--verbose --list-audio-devices extra", Output::File, file);
+        Process program(korvanePath(), L"--verbose --list-audio-devices extra", Output::File,
+                        file);
         ASSERT_TRUE(program.started());
         run = program.wait(60s);
     }
@@ -198,7 +201,7 @@ TEST(ProgramListing, GoesToARedirectedFileWithOtherArgumentsAround) {
 }
 
 TEST(ProgramListing, GoesToAPipe) {
-    Process program(L"--list-audio-devices", Output::Pipe);
+    Process program(korvanePath(), L"--list-audio-devices", Output::Pipe);
     ASSERT_TRUE(program.started());
     const Finished run = program.wait(60s);
     EXPECT_EQ(run.status, 0u);
@@ -221,7 +224,7 @@ std::string consoleText() {
             std::wstring line(row.data(), got);
             const bool wraps = !line.empty() && line.back() != L' ';
             line.erase(line.find_last_not_of(L' ') + 1);
-            text += win32::utf8FromWide(line) + (wraps ? "" : "\n");
+            text += win32::toUtf8(line) + (wraps ? "" : "\n");
         }
     }
     CloseHandle(console);
@@ -231,7 +234,7 @@ std::string consoleText() {
 TEST(ProgramListing, AppearsInTheConsoleItWasStartedFromWhenNotRedirected) {
     FreeConsole();
     ASSERT_TRUE(AllocConsole()) << "a console of this test's own, shown on the test's display";
-    Process program(L"--list-audio-devices", Output::None);
+    Process program(korvanePath(), L"--list-audio-devices", Output::None);
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.wait(60s).status, 0u);
     const std::string shown = consoleText();
@@ -243,7 +246,8 @@ TEST(ProgramListing, AppearsInTheConsoleItWasStartedFromWhenNotRedirected) {
 
 TEST(ProgramListing, WithoutAnyConsoleItPrintsNothingAndEndsWithStatus0) {
     FreeConsole();
-    Process program(L"--list-audio-devices", Output::None, nullptr, DETACHED_PROCESS);
+    Process program(korvanePath(), L"--list-audio-devices", Output::None, nullptr,
+                    DETACHED_PROCESS);
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.wait(60s).status, 0u);
 }
@@ -251,7 +255,7 @@ TEST(ProgramListing, WithoutAnyConsoleItPrintsNothingAndEndsWithStatus0) {
 std::string localAppData() {
     wchar_t* raw = nullptr;
     SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &raw);
-    const std::string folder = raw ? win32::utf8FromWide(raw) : std::string();
+    const std::string folder = raw ? win32::toUtf8(raw) : std::string();
     CoTaskMemFree(raw);
     return folder;
 }
@@ -282,7 +286,7 @@ TEST(ProgramRun, PlaysThroughWasapiKeepsItsStateFilesAndEndsWithStatus0WhenClose
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 
-    Process program(L"", Output::Pipe);
+    Process program(headlessPath(), L"", Output::Pipe);
     ASSERT_TRUE(program.started());
     HWND window = nullptr;
     for (int i = 0; i < 400 && window == nullptr; ++i) {
