@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then runs the faceplate's page tests in headless Chromium, and builds
-# both builds and runs every test: the Linux build natively, the Windows build under Wine, and
-# the concurrency test once more under ThreadSanitizer.
+# both builds and runs every test: the Linux build natively (the page against the real bridge
+# in Chromium among them), the Windows build under Wine, and the concurrency tests once more
+# under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,12 @@ for preset in native windows; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   echo "== $preset tests"
-  ctest --preset "$preset"
+  if [ "$preset" = windows ]; then
+    # Wine's windows need a display: a virtual one, so tests can open real host windows.
+    xvfb-run -a ctest --preset "$preset"
+  else
+    ctest --preset "$preset"
+  fi
 done
 
 echo "== native-tsan build (ThreadSanitizer)"

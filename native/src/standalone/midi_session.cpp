@@ -219,17 +219,22 @@ void StandaloneHost::stopMidiOutputThread() {
 }
 
 // The output ring's only consumer: about every millisecond everything pending goes to the
-// open outputs. Notes the plug-in left sounding are ended when the thread stops.
+// open outputs. When the thread stops, what is still pending goes out, and then notes the
+// plug-in left sounding are ended.
 void StandaloneHost::runMidiOutput() {
     std::vector<std::uint8_t> message(MidiRing::kMaxMessageBytes);
     bool noteOnSent = false;
-    while (midiOutputRunning_.load(std::memory_order_acquire)) {
+    const auto sendPending = [&] {
         while (const std::uint32_t length = midiOutput_->pop(message.data(), std::uint32_t(message.size()))) {
             midiBackend_->send(message.data(), length);
             noteOnSent = noteOnSent || (message[0] & 0xF0) == 0x90;
         }
+    };
+    while (midiOutputRunning_.load(std::memory_order_acquire)) {
+        sendPending();
         platform_.clock.sleepFor(1ms);
     }
+    sendPending();
     if (!noteOnSent) return;
     for (std::uint8_t channel = 0; channel < 16; ++channel) {
         const std::uint8_t allNotesOff[3] = {std::uint8_t(0xB0 | channel), 123, 0};
