@@ -7,14 +7,13 @@
 #include "standalone/named_lookup.h"
 #include "standalone/shared_mode_timing.h"
 #include "standalone/win32/endpoint_properties.h"
-#include "standalone/win32/wasapi_errors.h"
 #include "standalone/win32/utf16.h"
+#include "standalone/win32/wasapi_errors.h"
 
 namespace korvane::standalone::win32 {
 namespace {
 
-// The block sizes offered for every endpoint; the largest is the longest block a stream
-// runs with.
+// The shortest block offered for an endpoint; the longest is the longest a stream runs with.
 constexpr std::uint32_t kMinBufferFrames = 16;
 
 }  // namespace
