@@ -5,6 +5,7 @@
 
 #include "standalone/standalone_program.h"
 #include "standalone/win32/debug_output.h"
+#include "standalone/win32/windows_backends.h"
 #include "standalone/win32/windows_file_system.h"
 #include "standalone/win32/windows_shell.h"
 
@@ -13,8 +14,8 @@ extern "C" const clap_plugin_entry_t clap_entry;
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showMode) {
     using namespace korvane::standalone;
     win32::WindowsFileSystem fileSystem;
-    // The audio APIs (WASAPI) and the MIDI backend (WinMM) are registered here.
-    StandalonePlatform platform{{}, nullptr, systemClock(), fileSystem, &win32::writeDebugOutput};
+    StandalonePlatform platform{win32::windowsAudioApis(), win32::createWindowsMidiBackend,
+                                systemClock(), fileSystem, &win32::writeDebugOutput};
     win32::WindowsShell shell;
     return runStandalone(shell, platform, clap_entry, showMode == 0 ? SW_SHOWNORMAL : showMode);
 }

@@ -5,10 +5,15 @@
 
 #include <cstdio>
 
+#include "standalone/win32/console_output.h"
 #include "standalone/win32/debug_output.h"
 #include "standalone/win32/utf16.h"
 
 namespace korvane::standalone::win32 {
+
+WindowsShell::~WindowsShell() {
+    if (consoleOutput_ != nullptr) std::fclose(consoleOutput_);
+}
 
 bool WindowsShell::initializeCom() {
     return SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
@@ -25,13 +30,12 @@ std::vector<std::string> WindowsShell::arguments() {
     return arguments;
 }
 
-// Started from a console without redirection, a GUI program has no standard output: it
-// borrows the parent's console. Output redirected to a file or pipe is used as it is.
 void WindowsShell::prepareListingOutput() {
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    const bool usable = output != nullptr && output != INVALID_HANDLE_VALUE &&
-                        GetFileType(output) != FILE_TYPE_UNKNOWN;
-    if (!usable && AttachConsole(ATTACH_PARENT_PROCESS)) std::freopen("CONOUT$", "w", stdout);
+    if (consoleOutput_ == nullptr) consoleOutput_ = openParentConsoleUnlessRedirected();
+}
+
+std::FILE* WindowsShell::listingOutput() {
+    return consoleOutput_ != nullptr ? consoleOutput_ : stdout;
 }
 
 void WindowsShell::showError(const std::string& text) {

@@ -10,13 +10,15 @@
 
 namespace korvane::standalone::win32 {
 
-class WindowsShell final : public ProgramShell {
+class WindowsShell : public ProgramShell {
 public:
+    ~WindowsShell() override;
+
     bool initializeCom() override;
     void uninitializeCom() override;
     std::vector<std::string> arguments() override;
     void prepareListingOutput() override;
-    std::FILE* listingOutput() override { return stdout; }
+    std::FILE* listingOutput() override;
     void showError(const std::string& text) override;
     bool showSettingsWindow() override;
     void createMainWindow(std::shared_ptr<Plugin> plugin, int showMode) override;
@@ -26,6 +28,8 @@ public:
 private:
     // The settings window while it exists, for keyboard navigation between its controls.
     HWND settingsWindow_ = nullptr;
+    // The parent's console, when the device listing goes there.
+    std::FILE* consoleOutput_ = nullptr;
 };
 
 }  // namespace korvane::standalone::win32
