@@ -54,6 +54,7 @@ InstructionSet voiceInstructionSet() {
 }
 
 std::unique_ptr<dsp> makeVoice(InstructionSet set) {
+    if (!instructionSetSupported(set)) set = InstructionSet::X86_64;  // never a set it lacks
     switch (set) {
         case InstructionSet::X86_64: return std::unique_ptr<dsp>(x86_64::newVoice());
         case InstructionSet::X86_64_V3: return std::unique_ptr<dsp>(x86_64_v3::newVoice());

@@ -26,7 +26,7 @@ bool instructionSetSupported(InstructionSet set);
 // one out). Chosen at the first call and kept for the life of the process.
 InstructionSet voiceInstructionSet();
 
-// A Voice block for the set, which must be supported.
+// A Voice block for the set; for the baseline when this processor does not run the set.
 std::unique_ptr<dsp> makeVoice(InstructionSet set = voiceInstructionSet());
 
 }  // namespace korvane
