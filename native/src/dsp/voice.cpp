@@ -153,6 +153,7 @@ struct Voice::BlockControls {
 // filter's corner fa is fc/2 and its angle fa 2 pi / fs the same pi fc / fs.
 struct Voice::AcidPolicy {
     using Coefficients = AcidCoefficients<Float4>;
+    static constexpr float kStateLimit = kAcidStateLimit;
     static Coefficients coefficients(const ChunkSignals& s, int i);
     static void maps(const Coefficients& c, FourStateMap* maps) { acidMaps(c, maps); }
     template <class V>
@@ -163,6 +164,7 @@ struct Voice::AcidPolicy {
 
 struct Voice::LadderPolicy {
     using Coefficients = LadderCoefficients<Float4>;
+    static constexpr float kStateLimit = kLadderStateLimit;
     static Coefficients coefficients(const ChunkSignals& s, int i);
     static void maps(const Coefficients& c, FourStateMap* maps) { ladderMaps(c, maps); }
     template <class V>
@@ -508,7 +510,8 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     });
 
     // The prewarp, with its angle limited below a quarter turn (which only ever acts at
-    // working rates below 32 kHz), and the acid filter's normalized cutoff.
+    // working rates of 32 kHz and below; the acid filter limits its tangent further, see
+    // acidTangentLimit), and the acid filter's normalized cutoff.
     forEachFrameGroup(frames, [&]<class V>(int i) {
         const V cutoff = loadLanes<V>(s.cutoff + i);
         storeLanes(s.prewarp + i,
@@ -597,12 +600,14 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
         for (int i = start; i < start + count; ++i)
             repeats = repeats && s.cutoff[i] == cache.cutoff && s.resonance[i] == cache.resonance;
         if (repeats) {
-            for (int i = 0; i < count; ++i) filtered[i] = filter.step(cache.map, input[i]);
+            for (int i = 0; i < count; ++i)
+                filtered[i] = filter.step(cache.map, input[i], Filter::kStateLimit);
         } else {
             for (int i = 0; i < count; i += 4)
                 coefficients[i / 4] = Filter::coefficients(s, start + i);
             for (int i = 0; i < count; i += 4) Filter::maps(coefficients[i / 4], maps + i);
-            for (int i = 0; i < count; ++i) filtered[i] = filter.step(maps[i], input[i]);
+            for (int i = 0; i < count; ++i)
+                filtered[i] = filter.step(maps[i], input[i], Filter::kStateLimit);
             cache.cutoff = s.cutoff[start + count - 1];
             cache.resonance = s.resonance[start + count - 1];
             cache.map = maps[count - 1];

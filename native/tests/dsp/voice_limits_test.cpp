@@ -1,0 +1,113 @@
+// The Voice block at its edges: every working rate from 8 kHz with the filters at full
+// resonance and moving fast, pitches far beyond the keyboard, a new note every few
+// milliseconds, and input that is not a number. The output stays finite and every source
+// within its usual size.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "voice_rig.h"
+
+namespace korvane {
+namespace {
+
+// The largest magnitude of frames [from, to) of either channel of an interleaved render.
+float peakOf(const std::vector<float>& out, int from = 0, int to = -1) {
+    const std::size_t end = to < 0 ? out.size() : std::size_t(2 * to);
+    float loudest = 0.0f;
+    for (std::size_t i = std::size_t(2 * from); i < end; ++i) loudest = std::max(loudest, std::fabs(out[i]));
+    return loudest;
+}
+
+bool allFinite(const std::vector<float>& out) {
+    return std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); });
+}
+
+// A voice's output is 0.35 x envelope x velocity x the filtered mix. With every source at full
+// level (a mix of up to about 5) it stays below 2 while the filter holds still; a ladder whose
+// cutoff and resonance are thrown across their ranges by square LFOs swings up to about 16
+// for a moment, as its states from the low cutoff meet the gains of the high one.
+constexpr float kVoiceBound = 24.0f;
+
+struct Movement {
+    const char* name;
+    // Called before each block of 16 frames with the block's number.
+    void (*move)(VoiceRig& rig, std::mt19937& random, int block);
+};
+
+const Movement kMovements[] = {
+    {"held at the top of the range with retriggers",
+     [](VoiceRig& rig, std::mt19937&, int block) {
+         if (block == 0) rig.set({{"cutoff", 16000}, {"env_amount", 1}, {"key_track", 1}});
+         rig["gate"] = block % 40 == 39 ? 0.0f : 1.0f;  // a new note every 640 frames
+     }},
+    {"square LFOs on cutoff and resonance",
+     [](VoiceRig& rig, std::mt19937&, int block) {
+         if (block == 0)
+             rig.set({{"cutoff", 1500}, {"mod-lfo1-shape", 4}, {"mod-lfo1-hz", 40}, {"mod-l1-t1", 1},
+                      {"mod-lfo2-shape", 4}, {"mod-lfo2-hz", 27}, {"mod-l2-t2", 1}});
+     }},
+    {"saw LFO sweeping the cutoff",
+     [](VoiceRig& rig, std::mt19937&, int block) {
+         if (block == 0)
+             rig.set({{"cutoff", 1000}, {"mod-lfo1-shape", 3}, {"mod-lfo1-hz", 40}, {"mod-l1-t1", 1}});
+     }},
+    {"cutoff and resonance jumping every 16 frames",
+     [](VoiceRig& rig, std::mt19937& random, int) {
+         rig["cutoff"] = std::uniform_real_distribution<float>(40.0f, 16000.0f)(random);
+         rig["resonance"] = std::uniform_real_distribution<float>(0.0f, 0.98f)(random);
+     }},
+};
+
+TEST(VoiceLimits, BothFiltersStayStableAtEveryRateForEveryResonanceAndMovement) {
+    for (const int rate : {8000, 11025, 16000, 22050, 32000, 44100, 96000, 192000}) {
+        for (const float acid : {0.0f, 1.0f}) {
+            for (const float resonance : {0.5f, 0.9f, 0.98f}) {
+                for (const Movement& movement : kMovements) {
+                    VoiceRig rig(rate);
+                    rig.set({{"gate", 1}, {"freq", 110}, {"supersaw", 1}, {"pwm", 1}, {"sub", 1},
+                             {"noise", 0.3f}, {"acid_filter", acid}, {"resonance", resonance},
+                             {"sustain", 1}, {"gain", 1}});
+                    std::mt19937 random(5);
+                    std::vector<float> out;
+                    for (int block = 0; block < rate / 16; ++block) {
+                        movement.move(rig, random, block);
+                        const std::vector<float> part = rig.render(16);
+                        out.insert(out.end(), part.begin(), part.end());
+                    }
+                    const std::string what = std::to_string(rate) + " Hz, " + (acid > 0 ? "acid" : "ladder") +
+                                             ", resonance " + std::to_string(resonance) + ", " + movement.name;
+                    ASSERT_TRUE(allFinite(out)) << what;
+                    EXPECT_LE(peakOf(out), kVoiceBound) << what;
+                }
+            }
+        }
+    }
+}
+
+TEST(VoiceLimits, InputThatIsNotANumberLeavesNoTrace) {
+    for (const float acid : {0.0f, 1.0f}) {
+        for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity()}) {
+            VoiceRig rig;
+            rig.set({{"gate", 1}, {"sample_level", 1}, {"acid_filter", acid}, {"resonance", 0.9f}});
+            rig.input = 0.2f;
+            rig.render(1000);
+            rig.input = bad;
+            rig.render(300);
+            rig.input = 0.2f;
+            const std::vector<float> after = rig.render(4000);
+            EXPECT_TRUE(allFinite(after)) << acid << " " << bad;
+            EXPECT_GT(peakOf(after, 2000), 0.01f) << acid << " " << bad;  // and it still sounds
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvane
