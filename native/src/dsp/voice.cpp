@@ -92,9 +92,19 @@ constexpr VoiceControlInfo kVoiceControls[] = {
 // Pitch modulation is limited to +-8 octaves, far beyond the +-2 that two LFOs at full depth
 // reach, so that the pitch stays finite whatever the depths.
 constexpr float kPitchModulationLimit = 8.0f;
-// Quarter-turn limit of a tangent or sine-recursion angle (0.499 pi): keeps tan finite and the
-// sine recursion's coefficient below 2, where it would stop oscillating and grow.
+// Quarter-turn limit of the filters' tangent angle (0.499 pi): keeps tan finite.
 constexpr float kAngleLimit = 1.5676547f;
+// Limit of the sub's sine-recursion angle (pi / 3, a coefficient of sqrt(3)). Its output swings
+// up to 1 / cos(angle) times the size its first sample gave it, which grows without bound
+// towards a quarter turn (318 times at 0.499 pi) and is 2 at pi / 3. Only pitches above two
+// thirds of the rate reach it.
+constexpr float kSubAngleLimit = 1.0471976f;
+// A change of the sub's coefficient larger than this from one sample to the next is a jump of
+// pitch (a new note without glide, a fast hoover dip, an abrupt LFO edge), and the sub keeps
+// its swing through it (see keepSwing). A steady pitch, and glides and modulation that move
+// it by less, run the plain recursion, whose swing such a step changes by a few parts in ten
+// thousand at the keyboard's pitches (a few thousandths near the sub's angle limit).
+constexpr float kSubJump = 1.0f / 1024.0f;
 constexpr float kMiddleCInverse = 0.0038221916f;  // 1 / 261.63 Hz
 constexpr float kSmallestNormal = std::numeric_limits<float>::min();
 
@@ -247,6 +257,7 @@ void Voice::clearState() {
     pulseLines_.a.fill(0.0f);
     pulseLines_.b.fill(0.0f);
     sines_ = {};
+    subCoefficient_ = 0.0f;
     counters_ = {};
     filterEnvelope_ = {};
     ampEnvelope_ = {};
@@ -472,7 +483,8 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
         storeLanes(s.pitch + i, pitch);
         storeLanes(
             s.subCoefficient + i,
-            fastSinHalfTurn(clampTo(pitch * rate_.subScale, -kAngleLimit, kAngleLimit)) * 2.0f);
+            fastSinHalfTurn(clampTo(pitch * rate_.subScale, -kSubAngleLimit, kSubAngleLimit)) *
+                2.0f);
     });
 
     // Key tracking: the glide settles on its note, so the factor is kept while the glide
@@ -536,22 +548,46 @@ void Voice::renderSources(const BlockControls& c, int frames, ChunkSignals& s) {
 
     // The recursions of this part that are not phases, in one loop: the two sines (the
     // pulses' width sweep, a 0.7 Hz sine, and the sub at half the pitch) and the velocity,
-    // which glides while the voice sounds and jumps on a silent one.
+    // which glides while the voice sounds and jumps on a silent one. A chunk in which the
+    // sub's pitch jumps takes the loop that keeps its swing through the jumps.
+    bool subJumps = absolute(s.subCoefficient[0] - subCoefficient_) > kSubJump;
+    forEachFrameGroup(frames - 1, [&]<class V>(int i) {
+        const V step = loadLanes<V>(s.subCoefficient + i + 1) - loadLanes<V>(s.subCoefficient + i);
+        subJumps |= anyLane(absolute(step) > kSubJump);
+    });
     SineRecursion4 sines = sines_;
     float velocity = velocity_;
     float previousAmp = s.ampBefore;
-    for (int i = 0; i < frames; ++i) {
-        const Float4 kick = first && i == 0 ? Float4{1.0f, 1.0f, 0.0f, 0.0f} : Float4{};
-        const Float4 out =
-            sines.step(Float4{rate_.widthSineCoefficient, s.subCoefficient[i], 0.0f, 0.0f}, kick);
-        s.sweep[i] = 0.4f * out[0];
-        s.sub[i] = out[1];
-        velocity = previousAmp > 0.0f ? flushToZero(velocity * rate_.velocityPole + c.gainStep)
-                                      : flushToZero(c.gain);
-        previousAmp = s.ampLevel[i];
-        s.level[i] = 0.35f * s.ampLevel[i] * velocity;
-    }
+    const auto run = [&]<bool keepSubSwing>() {
+        float previousSub = subCoefficient_;
+        for (int i = 0; i < frames; ++i) {
+            const float sub = s.subCoefficient[i];
+            if constexpr (keepSubSwing) {
+                if (absolute(sub - previousSub) > kSubJump) {
+                    float s1 = sines.s1[1], s2 = sines.s2[1];
+                    keepSwing(s1, s2, previousSub, sub);
+                    sines.s1[1] = s1;
+                    sines.s2[1] = s2;
+                }
+                previousSub = sub;
+            }
+            const Float4 kick = first && i == 0 ? Float4{1.0f, 1.0f, 0.0f, 0.0f} : Float4{};
+            const Float4 out =
+                sines.step(Float4{rate_.widthSineCoefficient, sub, 0.0f, 0.0f}, kick);
+            s.sweep[i] = 0.4f * out[0];
+            s.sub[i] = out[1];
+            velocity = previousAmp > 0.0f ? flushToZero(velocity * rate_.velocityPole + c.gainStep)
+                                          : flushToZero(c.gain);
+            previousAmp = s.ampLevel[i];
+            s.level[i] = 0.35f * s.ampLevel[i] * velocity;
+        }
+    };
+    if (subJumps)
+        run.template operator()<true>();
+    else
+        run.template operator()<false>();
     sines_ = sines;
+    subCoefficient_ = s.subCoefficient[frames - 1];
     velocity_ = velocity;
 
     supersaw_.render<range>(first, s.pitch, s.detune, s.width, s.supersawLevel, rate_.inverseRate,

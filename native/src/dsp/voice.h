@@ -105,6 +105,7 @@ private:
     PulsePair pulses_;
     PulseLines pulseLines_;
     SineRecursion4 sines_;  // the pulses' width sweep in lane 0, the sub in lane 1
+    float subCoefficient_ = 0.0f;  // the sub's coefficient on the last sample
     GateCounters counters_;
     FilterEnvelope filterEnvelope_;
     AmpEnvelope ampEnvelope_;

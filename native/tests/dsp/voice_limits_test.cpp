@@ -91,6 +91,84 @@ TEST(VoiceLimits, BothFiltersStayStableAtEveryRateForEveryResonanceAndMovement) 
     }
 }
 
+// Only the named source, at full level, through a wide-open ladder without resonance (whose
+// four real poles never overshoot): the output is 0.35 x the source.
+void soloSource(VoiceRig& rig, const char* source) {
+    rig.set({{"supersaw", 0}, {"pwm", 0}, {"sub", 0}, {"cutoff", 16000}, {"resonance", 0},
+             {"env_amount", 0}, {"attack", 0.001f}, {"sustain", 1}, {"gain", 1}, {"gate", 1},
+             {"width", 0}, {"detune", 0}});
+    rig[source] = 1.0f;
+}
+
+TEST(VoiceLimits, EverySourceKeepsItsUsualSizeAtEveryPitch) {
+    // The usual sizes: seven saws in phase (0.25 x 7 x 0.71), a pulse (the difference of two
+    // saws) and the sub sine, each with a little room.
+    struct Source {
+        const char* label;
+        float size;
+    };
+    const Source sources[] = {{"supersaw", 1.4f}, {"pwm", 2.3f}, {"sub", 1.5f}};
+    for (const int rate : {8000, 48000}) {
+        for (const Source& source : sources) {
+            for (const float depth : {0.0f, 1.0f}) {
+                VoiceRig rig(rate);
+                soloSource(rig, source.label);
+                // With depth, both LFOs push the pitch up to two octaves further.
+                rig.set({{"mod-lfo1-shape", 1}, {"mod-lfo1-hz", 13}, {"mod-l1-t0", depth},
+                         {"mod-lfo2-shape", 4}, {"mod-lfo2-hz", 3}, {"mod-l2-t0", depth}});
+                float loudest = 0.0f;
+                float loudestAt = 0.0f;
+                for (float freq = 20.0f; freq < 2e6f; freq *= 1.25f) {
+                    rig["freq"] = freq;
+                    const std::vector<float> out = rig.render(rate / 40);
+                    ASSERT_TRUE(allFinite(out)) << source.label << " at " << freq << " Hz";
+                    if (peakOf(out) > loudest) {
+                        loudest = peakOf(out);
+                        loudestAt = freq;
+                    }
+                }
+                EXPECT_LE(loudest, 0.35f * source.size)
+                    << source.label << " at " << rate << " Hz, pitch depth " << depth << ": loudest at "
+                    << loudestAt << " Hz";
+            }
+        }
+    }
+}
+
+TEST(VoiceLimits, TheSubKeepsItsAmplitudeThroughFastPitchJumps) {
+    struct Case {
+        int rate;
+        int lowKey, highKey;
+        double noteSeconds;
+    };
+    const Case cases[] = {
+        {48000, 36, 96, 0.010},  // a mono line, a new key every 10 ms
+        {48000, 48, 84, 0.005},
+        {8000, 0, 127, 0.005},   // a burst over every key at the lowest rate
+    };
+    for (const Case& c : cases) {
+        VoiceRig rig(c.rate);
+        soloSource(rig, "sub");
+        std::mt19937 random(3);
+        std::uniform_int_distribution<int> key(c.lowKey, c.highKey);
+        const int noteFrames = int(c.noteSeconds * c.rate);
+        // The first note, middle C, sets the amplitude (the sub's first sample kicks it to 1).
+        rig["freq"] = 261.63f;
+        std::vector<float> out = rig.render(noteFrames);
+        for (int note = 0; note < int(20 / c.noteSeconds); ++note) {
+            rig["freq"] = float(440 * std::pow(2.0, (key(random) - 69) / 12.0));
+            const std::vector<float> part = rig.render(noteFrames);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        ASSERT_TRUE(allFinite(out)) << c.rate;
+        // A sine of amplitude 1 all through: neither pumped up nor worn down. (The ladder
+        // passes the sub unchanged, save for its highest notes at 8 kHz.)
+        const int frames = int(out.size() / 2);
+        EXPECT_LE(peakOf(out), 0.35f * 1.05f) << c.rate << " Hz, notes of " << c.noteSeconds << " s";
+        EXPECT_GE(peakOf(out, frames - c.rate), 0.35f * 0.9f) << c.rate << " Hz, notes of " << c.noteSeconds << " s";
+    }
+}
+
 TEST(VoiceLimits, InputThatIsNotANumberLeavesNoTrace) {
     for (const float acid : {0.0f, 1.0f}) {
         for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),

@@ -174,6 +174,33 @@ TEST(SineRecursion, KicksOnceAndRunsAtItsFrequency) {
     EXPECT_NEAR(value, 1.0, 1e-3);
 }
 
+TEST(SineRecursion, KeepsItsSwingThroughACoefficientJump) {
+    // The swing of s2 some cycles after a jump, with and without keepSwing, for jumps at many
+    // points of the cycle; before the jump it swings to 1 (the kick). The swing of the
+    // recursion at coefficient k is sqrt((s1^2 + s2^2 - k s1 s2) / (1 - k^2 / 4)), the largest
+    // s2 on the ellipse it runs on.
+    const auto swingAfter = [](float from, float to, int stepsBefore, bool keep) {
+        SineRecursion sine;
+        sine.step(from, 1.0f);
+        for (int i = 0; i < stepsBefore; ++i) sine.step(from, 0.0f);
+        if (keep) keepSwing(sine.s1, sine.s2, from, to);
+        for (int i = 0; i < 2000; ++i) sine.step(to, 0.0f);
+        const double s1 = sine.s1, s2 = sine.s2;
+        return float(std::sqrt((s1 * s1 + s2 * s2 - to * s1 * s2) / (1 - to * to / 4.0)));
+    };
+    const float k1 = float(2 * std::sin(kPi * 500 / 48000));
+    const float swingBefore = swingAfter(k1, k1, 0, false);
+    for (const float to : {float(2 * std::sin(kPi * 3000 / 48000)), float(2 * std::sin(kPi * 40 / 48000)),
+                           1.7320508f}) {
+        float worstPlain = 0.0f;
+        for (int steps = 0; steps < 96; steps += 7) {
+            EXPECT_NEAR(swingAfter(k1, to, steps, true), swingBefore, 2e-4f) << to << " " << steps;
+            worstPlain = std::max(worstPlain, std::fabs(swingAfter(k1, to, steps, false) - swingBefore));
+        }
+        EXPECT_GT(worstPlain, 0.01f) << to;  // what the jump does to the plain recursion
+    }
+}
+
 // The saw values a supersaw gives on its first sample: every saw at its start phase.
 struct SawModel {
     static constexpr double kStart[7] = {0, 0.14, 0.971, 0.214, 0.998, 0.691, 0.634};
