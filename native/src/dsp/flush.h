@@ -1,10 +1,26 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 #include "dsp/lanes.h"
 
 namespace korvane {
+
+// x when it is a normal number, else 0 (subnormal, infinite or not a number): for input a block
+// takes in, which would otherwise stay in its state.
+inline float normalOrZero(float x) {
+    const float magnitude = std::fabs(x);
+    return magnitude >= std::numeric_limits<float>::min() &&
+                   magnitude <= std::numeric_limits<float>::max()
+               ? x
+               : 0.0f;
+}
+inline Float4 normalOrZero(Float4 x) {
+    const Float4 magnitude = absolute(x);
+    return keepLanes(x, (magnitude >= std::numeric_limits<float>::min()) &
+                            (magnitude <= std::numeric_limits<float>::max()));
+}
 
 // Recursive state (filter, smoother and envelope states, stored feedback) is flushed to zero at
 // or below the smallest normal float, so decaying tails never turn into slow subnormal numbers.
