@@ -7,6 +7,12 @@
 
 namespace korvane {
 
+// x, or 0 when x is subnormal: for samples that leave the engine (hosts must never receive a
+// subnormal, and other plug-ins may slow down on them). Every normal value passes unchanged.
+inline float flushSubnormal(float x) {
+    return std::fabs(x) < std::numeric_limits<float>::min() ? 0.0f : x;
+}
+
 // x when it is a normal number, else 0 (subnormal, infinite or not a number): for input a block
 // takes in, which would otherwise stay in its state.
 inline float normalOrZero(float x) {

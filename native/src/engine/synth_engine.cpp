@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dsp/effects.h"
+#include "dsp/flush.h"
 #include "dsp/voice.h"
 #include "dsp/zones.h"
 
@@ -206,9 +207,12 @@ void SynthEngine::renderSlices(int start, int end, float* outL, float* outR) {
                                     effectsOutput_[2].data()};
         effects_->process(c, effectsInputs, effectsOutputs);
         // Copied, not added: a host may pass one buffer for both channels, which must then hold
-        // the right channel, written last.
-        if (outL != nullptr) std::copy_n(effectsOutput_[0].begin(), c, outL + start);
-        if (outR != nullptr) std::copy_n(effectsOutput_[1].begin(), c, outR + start);
+        // the right channel, written last. No subnormal sample leaves the engine.
+        const auto copyOut = [c](const std::array<float, kSliceFrames>& from, float* to) {
+            for (int f = 0; f < c; ++f) to[f] = flushSubnormal(from[f]);
+        };
+        if (outL != nullptr) copyOut(effectsOutput_[0], outL + start);
+        if (outR != nullptr) copyOut(effectsOutput_[1], outR + start);
 
         if (anySounding) {
             silentFrames_ = 0;

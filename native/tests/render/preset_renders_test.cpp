@@ -1,0 +1,80 @@
+// Factory presets played through the built Korvane.clap by the renderer, as a bounce in a
+// workstation plays them: notes on the very first frame, glides, and the tails of every preset.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/hosted_plugin.h"
+#include "host/plugin_module.h"
+#include "render/patch.h"
+#include "render/presets.h"
+#include "render/renderer.h"
+
+namespace korvane::render {
+namespace {
+
+constexpr std::uint32_t kRate = 48000;
+
+class RecordingSink : public AudioSink {
+public:
+    void write(const float* left, const float*, std::uint32_t frames) override {
+        samples.insert(samples.end(), left, left + frames);
+    }
+    std::vector<float> samples;  // the left channel
+};
+
+// Notes as the renderer plays them: MIDI note-ons and note-offs at times in seconds.
+Score chord(double start, double length, const std::vector<int>& keys) {
+    Score score;
+    for (const int key : keys) score.events.push_back({start, {0x90, std::uint8_t(key), 100}});
+    for (const int key : keys) score.events.push_back({start + length, {0x80, std::uint8_t(key), 0}});
+    score.lengthSeconds = start + length;
+    return score;
+}
+
+// The left channel of a preset playing the score, with further values set on top.
+std::vector<float> play(const std::string& preset, const Score& score,
+                        const std::vector<ParamValue>& extra = {}, std::uint32_t rate = kRate) {
+    static const host::PluginModule module(KORVANE_PLUGIN_PATH);
+    host::Host host("korvane render tests");
+    host::HostedPlugin plugin(module, host, "co.tessaline.korvane");
+    EXPECT_TRUE(plugin.init());
+    applyValues(plugin, presetValues(KORVANE_PANEL_DOCUMENT, preset));
+    applyValues(plugin, extra);
+    RecordingSink sink;
+    renderScore(plugin, score, {rate, 512}, sink);
+    return sink.samples;
+}
+
+std::vector<std::string> presetNames() {
+    std::ifstream file(KORVANE_PANEL_DOCUMENT);
+    const nlohmann::json document = nlohmann::json::parse(file);
+    std::vector<std::string> names;
+    for (const auto& preset : document.at("presets")) names.push_back(preset.at("name"));
+    EXPECT_EQ(names.size(), 57u);
+    return names;
+}
+
+TEST(PresetRenders, NoPresetGivesASubnormalSample) {
+    // Every factory preset plays a chord, lets it ring out and dies away, at the common rate
+    // and at the lowest.
+    Score score = chord(0.0, 0.4, {36, 60, 64, 67});
+    for (const std::uint32_t rate : {kRate, 8000u}) {
+        for (const std::string& preset : presetNames()) {
+            const std::vector<float> out = play(preset, score, {}, rate);
+            std::size_t subnormal = 0;
+            for (const float x : out) subnormal += std::fpclassify(x) == FP_SUBNORMAL;
+            EXPECT_EQ(subnormal, 0u) << preset << " at " << rate << " Hz";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvane::render
