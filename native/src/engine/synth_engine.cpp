@@ -122,6 +122,10 @@ void SynthEngine::applyEvent(const EngineEvent& event, int pos) {
     switch (event.type) {
         case EngineEventType::NoteOn:
         case EngineEventType::NoteOff: {
+            // A note starts with the values in effect at its frame, those of events before it
+            // at the same frame included (the segment's own application comes after the
+            // frame's events).
+            if (event.type == EngineEventType::NoteOn && parametersPending_) applyParameters();
             syncSwitches();
             // A note-on without a positive velocity (0, negative or not a number) is a note-off.
             const bool press = event.type == EngineEventType::NoteOn && event.value > 0.0;
@@ -142,15 +146,18 @@ void SynthEngine::applyEvent(const EngineEvent& event, int pos) {
             allNotesOff();
             break;
         case EngineEventType::ParamChange:
-            if (event.index >= 0 && event.index < kParamCount)
+            if (event.index >= 0 && event.index < kParamCount) {
                 params_[event.index] =
                     quantizeParamValue(event.index, static_cast<float>(event.value));
+                parametersPending_ = true;
+            }
             break;
         case EngineEventType::Tempo:
             // An infinite tempo is refused like a non-positive one: it gives no step length and
             // no LFO rate.
             if (event.value > 0.0 && std::isfinite(event.value)) tempo_ = event.value;
             arp_.setTempo(tempo_);
+            parametersPending_ = true;
             break;
     }
 }
@@ -398,6 +405,7 @@ void SynthEngine::syncSwitches() {
 }
 
 void SynthEngine::applyParameters() {
+    parametersPending_ = false;
     std::copy(params_.begin(), params_.end(), modulated_.begin());
     applyMacros(modulated_);
 

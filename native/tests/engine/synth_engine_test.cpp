@@ -553,6 +553,23 @@ TEST(SampleLayer, ASampleChangeMidNoteKeepsThePositionAndStopsBeyondTheEnd) {
     EXPECT_EQ(h.engine.voiceSlot(0).samplePosition, -1.0);
 }
 
+TEST(Parameters, ANoteStartsWithTheValuesInEffectAtItsFrame) {
+    EngineHarness h;
+    // At the first frame after construction, with the block's values sent before it.
+    h.render(64, {paramEvent("sample", kSubDrop), paramEvent("sample_track", 1.0),
+                  paramEvent("lfo1_mode", 1.0), noteOnEvent(48)});
+    EXPECT_DOUBLE_EQ(h.engine.voiceSlot(0).sampleIncrement,
+                     kSampleBank[kSubDrop].sampleRate / 48000.0 * 2.0);
+    h.renderTo(10000);
+    // Inside a block, after values at the same frame: the free LFO switched to "Note" starts
+    // the note's cycle from the beginning.
+    ASSERT_GT(h.engine.modulatedValue(lfoPhaseEntry(0)), 0.0);
+    h.render(64, {paramEvent("lfo1_mode", 0.0, 10), paramEvent("sample", kLaserZap, 10),
+                  noteOnEvent(60, 0.8, 10)});
+    EXPECT_EQ(h.voiceZone(1, "mod-lfo1-phase"), 0.0f);
+    EXPECT_DOUBLE_EQ(h.engine.voiceSlot(1).sampleIncrement, 44100.0 / 48000.0 * std::pow(2.0, 0.0));
+}
+
 // ---- Arpeggiator in the engine ---------------------------------------------------------------
 
 class EngineArp : public ::testing::Test, public EngineHarness {

@@ -53,6 +53,24 @@ std::vector<float> play(const std::string& preset, const Score& score,
     return sink.samples;
 }
 
+// Chorus, echoes and reverb out of the output: what is left is the voices through the drive,
+// which holds no state, so equal notes give equal samples wherever they start.
+const std::vector<ParamValue> kVoicesOnly = {{"chorus", 0.0}, {"delay_mix", 0.0}, {"reverb_mix", 0.0}};
+
+TEST(PresetRenders, AChordOnTheFirstFrameSoundsLikeTheSameChordLater) {
+    // Presets with the sample layer, which is chosen and tuned when a note starts.
+    const std::vector<int> keys = {57, 60, 64};
+    for (const char* preset : {"Piano Rave", "Orch Stab", "Vox Pad", "Init"}) {
+        const std::vector<float> first = play(preset, chord(0.0, 0.5, keys), kVoicesOnly);
+        const std::vector<float> later = play(preset, chord(2.0, 0.5, keys), kVoicesOnly);
+        const std::size_t offset = 2 * kRate;
+        ASSERT_GT(later.size(), offset + kRate / 2) << preset;
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < kRate / 2; ++i) differing += first[i] != later[offset + i];
+        EXPECT_EQ(differing, 0u) << preset << ": samples of the first half second that differ";
+    }
+}
+
 std::vector<std::string> presetNames() {
     std::ifstream file(KORVANE_PANEL_DOCUMENT);
     const nlohmann::json document = nlohmann::json::parse(file);
