@@ -138,6 +138,7 @@ V keyTrackFactor(V glide, float keyTrack) {
 // The zones of one process call, read once and turned into per-block constants.
 struct Voice::BlockControls {
     float gate;
+    float freq;  // Hz
     float glidePole, glideWeight;
     LfoSettings lfo[kVoiceLfoCount];
     float depth[kVoiceLfoCount][kModTargetCount];
@@ -248,6 +249,7 @@ void Voice::resetControls() {
 void Voice::clearState() {
     started_ = false;
     previousGate_ = 0.0f;
+    played_ = false;
     glide_ = 0.0f;
     noise_ = {};
     lfos_ = {};
@@ -300,7 +302,8 @@ Voice::BlockControls Voice::readControls() const {
     const float glide = zone(kGlide);
     const float glideSeconds = 0.5f * glide * glide + 0.00001f;
     c.glidePole = std::exp(-rate_.inverseRate / glideSeconds);
-    c.glideWeight = (1.0f - c.glidePole) * zone(kFreq);
+    c.freq = zone(kFreq);
+    c.glideWeight = (1.0f - c.glidePole) * c.freq;
 
     const int lfoZones[kVoiceLfoCount][4] = {{kLfo1Hz, kLfo1Once, kLfo1Phase, kLfo1Shape},
                                              {kLfo2Hz, kLfo2Once, kLfo2Phase, kLfo2Shape}};
@@ -402,7 +405,11 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     const bool gateRose = c.gate > gateBefore;
     previousGate_ = c.gate;
 
+    // A voice's first note starts its glide at its own pitch; later notes glide from the
+    // pitch before.
     float glide = glide_;
+    if (trigger && !played_) glide = c.freq;
+    played_ = played_ || trigger;
     NoiseGenerator noise = noise_;
     for (int i = 0; i < frames; ++i) {
         glide = flushToZero(c.glidePole * glide + c.glideWeight);

@@ -97,7 +97,8 @@ private:
     // State, all zero after clearState.
     bool started_ = false;  // the first-sample marker
     float previousGate_ = 0.0f;
-    float glide_ = 0.0f;  // Hz
+    bool played_ = false;  // a note has started
+    float glide_ = 0.0f;   // Hz
     NoiseGenerator noise_;
     LfoPair lfos_;
     HooverEnvelope hoover_;

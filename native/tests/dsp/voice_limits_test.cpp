@@ -187,5 +187,39 @@ TEST(VoiceLimits, InputThatIsNotANumberLeavesNoTrace) {
     }
 }
 
+// The frequency of a mono signal between two frames, from its rising zero crossings
+// (interpolated between samples).
+double frequencyOf(const std::vector<float>& out, int rate, int from, int to) {
+    double first = -1, last = -1;
+    int cycles = -1;
+    for (int i = from + 1; i < to; ++i) {
+        const float a = out[2 * (i - 1)], b = out[2 * i];
+        if (a < 0 && b >= 0) {
+            const double at = i - 1 + a / double(a - b);
+            if (first < 0) first = at;
+            last = at;
+            ++cycles;
+        }
+    }
+    return cycles > 0 ? cycles * rate / (last - first) : 0.0;
+}
+
+TEST(VoiceLimits, TheFirstNoteStartsAtItsPitchAndLaterNotesGlideFromThePrevious) {
+    VoiceRig rig;
+    soloSource(rig, "sub");
+    rig.set({{"glide", 0.5f}, {"freq", 880}});  // a glide of about 0.13 s
+    // The sub runs an octave below the note: 440 Hz from the first sample.
+    std::vector<float> first = rig.render(2400);
+    EXPECT_NEAR(frequencyOf(first, 48000, 0, 2400), 440.0, 4.0);
+    rig.render(48000);
+    // The next note, an octave up, starts from the pitch before and glides.
+    rig.set({{"gate", 0}});
+    rig.render(1);
+    rig.set({{"gate", 1}, {"freq", 1760}});
+    const std::vector<float> second = rig.render(48000);
+    EXPECT_LT(frequencyOf(second, 48000, 0, 480), 500.0);
+    EXPECT_NEAR(frequencyOf(second, 48000, 24000, 48000), 880.0, 4.0);
+}
+
 }  // namespace
 }  // namespace korvane

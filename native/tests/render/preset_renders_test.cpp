@@ -71,6 +71,48 @@ TEST(PresetRenders, AChordOnTheFirstFrameSoundsLikeTheSameChordLater) {
     }
 }
 
+// The frequency of the strongest period of samples [from, from + length) between 0.6 and 1.5
+// times the period of `expected` Hz, and how strongly it repeats (1: exactly).
+struct Pitch {
+    double hz;
+    double repeat;
+};
+Pitch pitchNear(const std::vector<float>& x, std::size_t from, std::size_t length, double expected) {
+    const auto period = double(kRate) / expected;
+    Pitch best{0.0, -1.0};
+    for (auto lag = std::size_t(0.6 * period); lag <= std::size_t(1.5 * period); ++lag) {
+        double xy = 0, xx = 0, yy = 0;
+        for (std::size_t i = from; i < from + length; ++i) {
+            xy += double(x[i]) * x[i + lag];
+            xx += double(x[i]) * x[i];
+            yy += double(x[i + lag]) * x[i + lag];
+        }
+        const double r = xy / std::sqrt(xx * yy + 1e-30);
+        if (r > best.repeat) best = {double(kRate) / double(lag), r};
+    }
+    return best;
+}
+
+TEST(PresetRenders, AGlidePresetsFirstNoteStartsAtItsPitchAndTheNextGlidesFromIt) {
+    for (const char* preset : {"Acid Line", "Aria Lead"}) {
+        // A3, then A4 legato a little before A3 ends.
+        Score score = chord(0.0, 0.6, {57});
+        const Score next = chord(0.5, 0.5, {69});
+        score.events.insert(score.events.begin() + 1, next.events.front());
+        score.events.push_back(next.events.back());
+        score.lengthSeconds = 1.0;
+        const std::vector<float> out = play(preset, score, kVoicesOnly);
+        ASSERT_GT(out.size(), kRate);
+        // Within the first 40 ms the first note is at 220 Hz already.
+        const Pitch start = pitchNear(out, kRate / 200, kRate / 32, 220.0);
+        EXPECT_GT(start.repeat, 0.8) << preset;
+        EXPECT_NEAR(start.hz, 220.0, 220.0 * 0.03) << preset;
+        // The second begins near 220 Hz and reaches 440 Hz.
+        EXPECT_LT(pitchNear(out, kRate / 2, kRate / 100, 240.0).hz, 300.0) << preset;
+        EXPECT_NEAR(pitchNear(out, kRate * 9 / 10, kRate / 32, 440.0).hz, 440.0, 440.0 * 0.03) << preset;
+    }
+}
+
 std::vector<std::string> presetNames() {
     std::ifstream file(KORVANE_PANEL_DOCUMENT);
     const nlohmann::json document = nlohmann::json::parse(file);
