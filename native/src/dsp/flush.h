@@ -12,6 +12,9 @@ namespace korvane {
 inline float flushSubnormal(float x) {
     return std::fabs(x) < std::numeric_limits<float>::min() ? 0.0f : x;
 }
+inline Float4 flushSubnormal(Float4 x) {
+    return keepLanes(x, absolute(x) >= std::numeric_limits<float>::min());
+}
 
 // x when it is a normal number, else 0 (subnormal, infinite or not a number): for input a block
 // takes in, which would otherwise stay in its state.

@@ -7,6 +7,7 @@
 
 #include "dsp/effects.h"
 #include "dsp/flush.h"
+#include "dsp/lanes.h"
 #include "dsp/voice.h"
 #include "dsp/zones.h"
 
@@ -216,7 +217,9 @@ void SynthEngine::renderSlices(int start, int end, float* outL, float* outR) {
         // Copied, not added: a host may pass one buffer for both channels, which must then hold
         // the right channel, written last. No subnormal sample leaves the engine.
         const auto copyOut = [c](const std::array<float, kSliceFrames>& from, float* to) {
-            for (int f = 0; f < c; ++f) to[f] = flushSubnormal(from[f]);
+            forEachFrameGroup(c, [&]<class V>(int f) {
+                storeLanes(to + f, flushSubnormal(loadLanes<V>(from.data() + f)));
+            });
         };
         if (outL != nullptr) copyOut(effectsOutput_[0], outL + start);
         if (outR != nullptr) copyOut(effectsOutput_[1], outR + start);
