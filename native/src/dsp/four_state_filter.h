@@ -169,14 +169,15 @@ struct FourStateFilter {
     Float4 right{};
 
     // One sample: input holds the left and right inputs in lanes 0 and 1; so does the result.
-    Float4 step(const FourStateMap& map, Float4 input) {
+    // A state whose magnitude reaches stateLimit, or that is not a number, restarts at 0.
+    Float4 step(const FourStateMap& map, Float4 input, float stateLimit) {
         // The output from the states before this sample, both channels together.
         const Float4 paired = interleaveLow(left, right) * map.outputLow +
                               interleaveHigh(left, right) * map.outputHigh;
         const Float4 output =
             (paired + __builtin_shuffle(paired, Int4{2, 3, 2, 3})) + map.outputFromInput * input;
-        left = flushToZero(apply(map, left, broadcastLane<0>(input)));
-        right = flushToZero(apply(map, right, broadcastLane<1>(input)));
+        left = flushToZeroOutside(apply(map, left, broadcastLane<0>(input)), stateLimit);
+        right = flushToZeroOutside(apply(map, right, broadcastLane<1>(input)), stateLimit);
         return output;
     }
 
@@ -203,7 +204,7 @@ public:
     }
 
     // As FourStateFilter::step, with the same operations in each lane.
-    Float4 step(const FourStateMap& map, Float4 input) {
+    Float4 step(const FourStateMap& map, Float4 input, float stateLimit) {
         const Float8 in = __builtin_shufflevector(input, input, 0, 0, 0, 0, 1, 1, 1, 1);
         // Each channel's output from its states: the weighted states, then sums of pairs as
         // in FourStateFilter, (s0 c1 + s2 c3) + (s1 c2 + s3 c4).
@@ -213,11 +214,12 @@ public:
         const Float8 pairs = weighted + inHalves<2, 3, 0, 1>(weighted);
         const Float8 output =
             (pairs + inHalves<1, 0, 3, 2>(pairs)) + both(map.outputFromInput) * in;
-        states_ = flushToZero((both(map.fromState[0]) * inHalves<0, 0, 0, 0>(states_) +
-                               both(map.fromState[1]) * inHalves<1, 1, 1, 1>(states_)) +
-                              (both(map.fromState[2]) * inHalves<2, 2, 2, 2>(states_) +
-                               both(map.fromState[3]) * inHalves<3, 3, 3, 3>(states_)) +
-                              both(map.fromInput) * in);
+        states_ = flushToZeroOutside((both(map.fromState[0]) * inHalves<0, 0, 0, 0>(states_) +
+                                      both(map.fromState[1]) * inHalves<1, 1, 1, 1>(states_)) +
+                                         (both(map.fromState[2]) * inHalves<2, 2, 2, 2>(states_) +
+                                          both(map.fromState[3]) * inHalves<3, 3, 3, 3>(states_)) +
+                                         both(map.fromInput) * in,
+                                     stateLimit);
         // Left in lane 0, right in lane 1.
         return interleaveLow(Float4(_mm256_castps256_ps128(__m256(output))),
                              Float4(_mm256_extractf128_ps(__m256(output), 1)));

@@ -102,6 +102,7 @@ private:
     // State, all zero after clearState.
     bool started_ = false;  // the first-sample marker
     float previousGate_ = 0.0f;
+    bool played_ = false;  // a note has started
     NoiseGenerator noise_;
     LfoPair lfos_;
     // The one-pole smoothers: the glide (Hz), the outputs of LFO 1 and 2 and the velocity, in
@@ -112,6 +113,7 @@ private:
     PulsePair pulses_;
     PulseLines pulseLines_;
     SineRecursion4 sines_;  // the pulses' width sweep in lane 0, the sub in lane 1
+    float subCoefficient_ = 0.0f;  // the sub's coefficient on the last sample
     GateCounters counters_;
     FilterEnvelope filterEnvelope_;
     AmpEnvelope ampEnvelope_;

@@ -234,6 +234,16 @@ std::vector<Scenario> behaviourScenarios() {
                       {{{"gate", 0}}, 3000}},
                      rate,
                      128});
+    s.push_back({"the sub through jumps of pitch",
+                 {{{{"gate", 1}, {"freq", 110}, {"sub", 1}, {"supersaw", 0}}, 3001},
+                  {{{"freq", 880}}, 2999},
+                  {{{"freq", 55}}, 3000},
+                  {{{"freq", 3520}}, 3000},
+                  {{{"mod-l1-t0", 1}, {"mod-lfo1-shape", 4}, {"mod-lfo1-hz", 7}}, 9000}}});
+    s.push_back({"the sub above two thirds of the rate",
+                 {{{{"gate", 1}, {"freq", 30000}, {"sub", 1}, {"hoover", 1}}, 6000}},
+                 44100,
+                 128});
     s.push_back(
         {"glide and key tracking",
          {{{{"gate", 1}, {"freq", 110}, {"glide", 0.4f}, {"key_track", 1}, {"cutoff", 900}}, 6000},
