@@ -239,7 +239,7 @@ void SettingsWindow::createControls() {
             LVCOLUMNW column{};
             column.mask = LVCF_WIDTH;
             column.cx = 100;
-            ListView_InsertColumn(control, 0, &column);
+            SendMessageW(control, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
         }
     }
 }
@@ -270,7 +270,7 @@ void SettingsWindow::syncMidiList(SettingsItem which, const std::vector<MidiPort
             entry.mask = LVIF_TEXT;
             entry.iItem = int(i);
             entry.pszText = text.data();
-            ListView_InsertItem(list, &entry);
+            SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&entry));
         }
         shown = labels;
     }

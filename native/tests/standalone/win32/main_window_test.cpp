@@ -1,0 +1,220 @@
+// Korvane's main window and Audio/MIDI settings window under Wine with a display: the real
+// plug-in with its faceplate, the real WASAPI stream on Wine's null device (watched on its
+// way), MIDI ports of the test, the program's settings folder in the test's own prefix. The
+// save and load dialogs and the message boxes are the test's, so that nothing waits for a
+// person; everything else is what Korvane.exe runs.
+
+#include "main_window_fixture.h"
+
+#include "standalone/win32/utf16.h"
+#include "standalone/win32/window.h"
+
+namespace korvane::standalone {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+TEST_F(ProgramWindowTest, ShowsTheFaceplateAreaAndPlaysThroughWasapiAtTheDeviceRate) {
+    start();
+    const HWND main = window->handle();
+    wchar_t className[32] = {};
+    GetClassNameW(main, className, 32);
+    EXPECT_STREQ(className, L"Window");
+    wchar_t title[32] = {};
+    GetWindowTextW(main, title, 32);
+    EXPECT_STREQ(title, L"Korvane");
+    EXPECT_TRUE(IsWindowVisible(main));
+    const LONG_PTR style = GetWindowLongPtrW(main, GWL_STYLE);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0) << "the faceplate has one size";
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    RECT client{};
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right, 1000);
+    EXPECT_EQ(client.bottom, 760);
+    EXPECT_TRUE(debug.contains("1000, 760\n"));
+    EXPECT_TRUE(window->hasEditor());
+    EXPECT_EQ(GetWindow(main, GW_CHILD), nullptr) << "without WebView2 the faceplate area stays empty";
+    EXPECT_TRUE(fs::is_regular_file(settingsFolder() / L"defaults.rigwell"));
+
+    const HMENU menu = GetSystemMenu(main, FALSE);
+    const wchar_t* texts[] = {L"Audio/MIDI Settings", L"", L"Save state...", L"Load state...", L"Reset state",
+                              L"", L"Restore last session", L""};
+    for (UINT i = 0; i < 8; ++i) EXPECT_EQ(menuText(menu, i), texts[i]) << i;
+    EXPECT_EQ(GetMenuItemID(menu, 0), 0u);
+    EXPECT_EQ(GetMenuItemID(menu, 6), 4u);
+    EXPECT_NE(GetMenuState(menu, 1, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+
+    ASSERT_TRUE(host().audioRunning()) << host().lastError();
+    ASSERT_TRUE(host().streamResult());
+    const std::uint32_t rate = host().streamResult()->sampleRate;
+    EXPECT_EQ(rate, 48000u) << "Wine's null device";
+    EXPECT_EQ(host().streamResult()->bufferFrames, 256u);
+    // A note from a MIDI keyboard sounds through the stream.
+    ASSERT_NE(midi.live, nullptr);
+    EXPECT_THAT(host().openMidiInputIds(), ::testing::ElementsAre("Keys#1", "Pads#1"));
+    stream.peak.store(0.0f);
+    midi.live->receive({0x90, 57, 110});
+    EXPECT_TRUE(pumpUntil([this] { return stream.peak.load() > 0.01f; }, 3000)) << "the instrument plays";
+    midi.live->receive({0x80, 57, 0});
+
+    // For several seconds the plug-in is called at the device's rate.
+    const std::uint64_t before = stream.frames.load();
+    const ULONGLONG start = GetTickCount64();
+    pump(4000);
+    const double seconds = double(GetTickCount64() - start) / 1000.0;
+    const double framesPerSecond = double(stream.frames.load() - before) / seconds;
+    // Wine's null device takes what is written at once, so its stream runs at least at the
+    // device's rate rather than exactly at it.
+    EXPECT_GE(framesPerSecond, 0.9 * rate);
+    EXPECT_LE(framesPerSecond, 2.0 * rate);
+    EXPECT_EQ(stream.lastBlock.load(), 256u);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    close();
+    EXPECT_TRUE(fs::is_regular_file(settingsFolder() / L"settings.rigwell")) << "the session is kept";
+    EXPECT_THAT(settingsFile(), HasSubstr("\naudioApiName=wasapi\n"));
+    EXPECT_THAT(settingsFile(), HasSubstr("\nwindowWidth="));
+    for (const std::string& line : debug.lines()) EXPECT_THAT(line, ::testing::Not(HasSubstr("Unhandled exception")));
+}
+
+TEST_F(ProgramWindowTest, TheKeyboardChangesTheBufferSizeInTheRunningStreamAndOkStoresIt) {
+    start();
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 0, 0);
+    const HWND settings = window->settingsWindow().handle();
+    ASSERT_TRUE(IsWindowVisible(settings));
+    EXPECT_EQ(dialogWindow, settings);
+    wchar_t title[64] = {};
+    GetWindowTextW(settings, title, 64);
+    EXPECT_STREQ(title, L"Audio/MIDI Settings");
+    EXPECT_EQ(GetFocus(), settingsControl(win32::kOutputList)) << "the first control has the focus";
+
+    // Tab through the lists to the buffer size: Output Channels is disabled with one entry.
+    const HWND bufferSize = settingsControl(win32::kBufferSizeList);
+    for (int i = 0; i < 6 && GetFocus() != bufferSize; ++i) press(VK_TAB);
+    ASSERT_EQ(GetFocus(), bufferSize);
+    wchar_t item[64] = {};
+    SendMessageW(bufferSize, CB_GETLBTEXT, SendMessageW(bufferSize, CB_GETCURSEL, 0, 0), LPARAM(item));
+    EXPECT_STREQ(item, L"256 (5.3 ms)");
+    press(VK_DOWN);
+    SendMessageW(bufferSize, CB_GETLBTEXT, SendMessageW(bufferSize, CB_GETCURSEL, 0, 0), LPARAM(item));
+    EXPECT_STREQ(item, L"512 (10.7 ms)");
+    // Applied at once.
+    EXPECT_EQ(host().streamResult()->bufferFrames, 512u);
+    EXPECT_TRUE(pumpUntil([this] { return stream.lastBlock.load() == 512u; }, 2000));
+    EXPECT_THAT(settingsFile(), HasSubstr("\nbufferSize=256\n")) << "stored only with OK";
+
+    press(VK_RETURN);
+    EXPECT_FALSE(IsWindowVisible(settings)) << "Enter is OK";
+    EXPECT_THAT(settingsFile(), HasSubstr("\nbufferSize=512\n"));
+    EXPECT_TRUE(host().audioRunning());
+    EXPECT_EQ(host().streamResult()->bufferFrames, 512u);
+    EXPECT_TRUE(boxes.empty());
+
+    // Escape is Cancel: the change is undone.
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 0, 0);
+    ASSERT_TRUE(IsWindowVisible(settings));
+    SetFocus(bufferSize);
+    press(VK_UP);
+    EXPECT_EQ(host().streamResult()->bufferFrames, 256u);
+    press(VK_ESCAPE);
+    EXPECT_FALSE(IsWindowVisible(settings));
+    EXPECT_EQ(host().streamResult()->bufferFrames, 512u) << "back to what the settings file holds";
+}
+
+TEST_F(ProgramWindowTest, TheMenuItemOpensAndClosesTheSettingsWindowAsCancel) {
+    start();
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 0, 0);
+    const HWND settings = window->settingsWindow().handle();
+    EXPECT_TRUE(IsWindowVisible(settings));
+    EXPECT_EQ(SendMessageW(settings, DM_GETDEFID, 0, 0), 0x534B0001);
+    const HWND appearance = settingsControl(win32::kAppearanceList);
+    SendMessageW(appearance, CB_SETCURSEL, 2, 0);
+    SendMessageW(settings, WM_COMMAND, MAKEWPARAM(win32::kAppearanceList, CBN_SELCHANGE), LPARAM(appearance));
+    EXPECT_EQ(host().appearance(), Appearance::Dark);
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(settings));
+    EXPECT_EQ(host().appearance(), Appearance::Auto);
+}
+
+TEST_F(ProgramWindowTest, SaveLoadAndResetStateThroughTheSystemMenu) {
+    start();
+    const fs::path mine = fs::path(localAppData()) / L"mine.rigwell";
+    fs::remove(mine);
+    nextStateFile = win32::toUtf8(mine.wstring());
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 1, 0);
+    EXPECT_THAT(chosenFor, ::testing::ElementsAre("save"));
+    const std::string saved = readFile(mine);
+    EXPECT_EQ(saved.rfind("Korvane ", 0), 0u) << saved;
+
+    // A state with another cutoff, loaded and then reset to the defaults.
+    std::string changed = saved;
+    const std::size_t cutoff = changed.find("\ncutoff ");
+    ASSERT_NE(cutoff, std::string::npos);
+    changed.replace(cutoff, changed.find('\n', cutoff + 1) - cutoff, "\ncutoff 500");
+    std::ofstream(mine, std::ios::binary) << changed;
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 2, 0);
+    const fs::path check = fs::path(localAppData()) / L"check.rigwell";
+    nextStateFile = win32::toUtf8(check.wstring());
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 1, 0);
+    EXPECT_THAT(readFile(check), HasSubstr("\ncutoff 500\n"));
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 3, 0);
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 1, 0);
+    EXPECT_EQ(readFile(check), readFile(settingsFolder() / L"defaults.rigwell"));
+
+    // A file that is not there loads nothing and says nothing.
+    nextStateFile = win32::toUtf8((fs::path(localAppData()) / L"none.rigwell").wstring());
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 2, 0);
+    // Cancelled dialogs do nothing either.
+    nextStateFile.reset();
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 1, 0);
+    EXPECT_TRUE(boxes.empty());
+
+    nextStateFile = win32::toUtf8((fs::path(localAppData()) / L"no such folder" / L"x.rigwell").wstring());
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 1, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Unable to save state: ", 0), 0u) << boxes[0];
+}
+
+TEST_F(ProgramWindowTest, RestoreLastSessionTwiceReturnsTheCheckMarkAndTheFile) {
+    start();
+    const HWND main = window->handle();
+    const HMENU menu = GetSystemMenu(main, FALSE);
+    const auto checked = [&] {
+        SendMessageW(main, WM_INITMENUPOPUP, WPARAM(menu), MAKELPARAM(0, TRUE));
+        return (GetMenuState(menu, 4, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    };
+    EXPECT_TRUE(checked());
+    SendMessageW(main, WM_SYSCOMMAND, 4, 0);
+    EXPECT_FALSE(checked());
+    EXPECT_THAT(settingsFile(), HasSubstr("\npluginStatePersistence=none\n"));
+    SendMessageW(main, WM_SYSCOMMAND, 4, 0);
+    EXPECT_TRUE(checked());
+    EXPECT_THAT(settingsFile(), HasSubstr("\npluginStatePersistence=session\n"));
+}
+
+TEST_F(ProgramWindowTest, AnAudioFailureOpensOneBox) {
+    start();
+    host().openAudio("", 2, false, "no such device", 2, true, 48000);
+    host().openAudio("", 2, false, "no such device", 2, true, 48000);
+    pump(200);
+    EXPECT_THAT(boxes, ::testing::ElementsAre("Unable to configure audio: No audio input or output device is available"));
+}
+
+TEST(WindowMessages, AnExceptionLeavingAHandlerIsLoggedAndAnswers0) {
+    testing::DebugOutputCapture debug;
+    win32::Window window;
+    window.on(WM_APP + 7, [](const win32::Message&) -> LRESULT { throw std::runtime_error("no device"); });
+    window.on(WM_APP + 8, [](const win32::Message&) -> LRESULT { throw 42; });
+    window.create(L"test");
+    ASSERT_NE(window.handle(), nullptr);
+    EXPECT_EQ(SendMessageW(window.handle(), WM_APP + 7, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(window.handle(), WM_APP + 8, 0, 0), 0);
+    EXPECT_THAT(debug.lines(), ::testing::ElementsAre("Unhandled exception in window message 32775: no device\n",
+                                                      "Unhandled exception in window message 32776\n"));
+    SendMessageW(window.handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(window.handle(), nullptr) << "closing destroys it";
+}
+
+}  // namespace
+}  // namespace korvane::standalone
