@@ -74,9 +74,9 @@ protected:
     }
 
     // Starts the program: the plug-in created through its entry, then the main window.
-    void start() {
+    void start(const clap_plugin_entry_t& entry = clap_entry, const char* pluginId = kHostedPluginId) {
         installStandalonePlatform(platform);
-        std::shared_ptr<Plugin> plugin = createPluginFromEntry(clap_entry, kHostedPluginId, 0, {"Korvane.exe"});
+        std::shared_ptr<Plugin> plugin = createPluginFromEntry(entry, pluginId, 0, {"Korvane.exe"});
         ASSERT_TRUE(plugin);
         win32::MainWindowDialogs dialogs;
         dialogs.chooseStateFile = [this](HWND owner, bool save) {

@@ -6,6 +6,7 @@
 
 #include "main_window_fixture.h"
 
+#include "fakes/fake_plugin.h"
 #include "standalone/win32/utf16.h"
 #include "standalone/win32/window.h"
 
@@ -199,6 +200,81 @@ TEST_F(ProgramWindowTest, AnAudioFailureOpensOneBox) {
     host().openAudio("", 2, false, "no such device", 2, true, 48000);
     pump(200);
     EXPECT_THAT(boxes, ::testing::ElementsAre("Unable to configure audio: No audio input or output device is available"));
+}
+
+// The fake plug-in, whose editor can resize, or has no window at all.
+class OtherEditorTest : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        korvane::testing::fakePluginConfig() = {};
+    }
+    void startFake(int gui) {
+        korvane::testing::fakePluginConfig().gui = gui;
+        start(korvane::testing::fakePluginEntry(), "test.fake-plugin");
+    }
+    static void writeSettings(const std::string& text) {
+        const fs::path folder = settingsFolder().parent_path() / L"test.fake-plugin";
+        fs::create_directories(folder);
+        std::ofstream(folder / L"standalone-settings.conf", std::ios::binary) << text;
+    }
+    RECT windowRect() {
+        RECT rect{};
+        GetWindowRect(window->handle(), &rect);
+        return rect;
+    }
+    SIZE clientSize() {
+        RECT rect{};
+        GetClientRect(window->handle(), &rect);
+        return {rect.right, rect.bottom};
+    }
+};
+
+TEST_F(OtherEditorTest, AResizableEditorGetsItsRememberedPlaceWhenThatIsOnAMonitor) {
+    writeSettings("windowX=140\nwindowY=90\nwindowWidth=700\nwindowHeight=520\n");
+    startFake(2);
+    EXPECT_EQ(windowRect().left, 140);
+    EXPECT_EQ(windowRect().top, 90);
+    EXPECT_NE(GetWindowLongPtrW(window->handle(), GWL_STYLE) & WS_THICKFRAME, 0);
+    EXPECT_EQ(clientSize().cx, 640) << "the editor's size";
+    EXPECT_EQ(korvane::testing::fakePluginRecord().guiSize, std::make_pair(640u, 480u)) << "told its size";
+}
+
+TEST_F(OtherEditorTest, ARememberedPlaceOnNoMonitorIsIgnored) {
+    writeSettings("windowX=-32000\nwindowY=-32000\nwindowWidth=700\nwindowHeight=520\n");
+    startFake(2);
+    EXPECT_GT(windowRect().left, -1000) << "the default position";
+    EXPECT_GT(windowRect().top, -1000);
+}
+
+// (Ignoring them while maximised is not tried here: Wine leaves maximising to a window
+// manager, and the test display has none.)
+TEST_F(OtherEditorTest, ResizeRequestsAreGranted) {
+    startFake(2);
+    EXPECT_TRUE(host().editorResizeRequested(800, 600));
+    EXPECT_EQ(clientSize().cx, 800);
+    EXPECT_EQ(clientSize().cy, 600);
+}
+
+TEST_F(OtherEditorTest, WithoutAnEditorTheWindowIsABareTitleBarInTheMiddle) {
+    for (const int gui : {0, 1}) {
+        debug.clear();
+        startFake(gui);
+        EXPECT_FALSE(window->hasEditor());
+        const double scale = GetDpiForWindow(window->handle()) / 96.0;
+        EXPECT_EQ(clientSize().cx, LONG(500 * scale));
+        EXPECT_LT(clientSize().cy, LONG(10 * scale)) << "none, or what the system's smallest window leaves";
+        EXPECT_EQ(GetWindowLongPtrW(window->handle(), GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(window->handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+        const RECT r = windowRect();
+        EXPECT_EQ(r.left, monitor.rcWork.left + (monitor.rcWork.right - monitor.rcWork.left - (r.right - r.left)) / 2);
+        EXPECT_EQ(debug.contains("CLAP_WINDOW_API_WIN32 is not supported\n"), gui == 1) << gui;
+        close();
+        window.reset();
+        quit = false;
+    }
 }
 
 TEST(WindowMessages, AnExceptionLeavingAHandlerIsLoggedAndAnswers0) {
