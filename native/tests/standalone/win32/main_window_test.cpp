@@ -202,6 +202,56 @@ TEST_F(ProgramWindowTest, AnAudioFailureOpensOneBox) {
     EXPECT_THAT(boxes, ::testing::ElementsAre("Unable to configure audio: No audio input or output device is available"));
 }
 
+// The colour the settings window paints its texts' background with.
+COLORREF textBackground(HWND settings) {
+    const HWND label = GetWindow(settings, GW_CHILD);
+    const HDC dc = GetDC(label);
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(settings, WM_CTLCOLORSTATIC, WPARAM(dc), LPARAM(label)));
+    ReleaseDC(label, dc);
+    LOGBRUSH colour{};
+    GetObjectW(brush, sizeof colour, &colour);
+    return colour.lbColor;
+}
+
+void setAppsUseLightTheme(DWORD value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                    L"AppsUseLightTheme", REG_DWORD, &value, sizeof value);
+}
+
+TEST_F(ProgramWindowTest, TheSettingsWindowFollowsTheSystemsDarkModeWhileItsAppearanceIsAuto) {
+    setAppsUseLightTheme(1);
+    start();
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 0, 0);
+    const HWND settings = window->settingsWindow().handle();
+    EXPECT_EQ(textBackground(settings), GetSysColor(COLOR_BTNFACE));
+    setAppsUseLightTheme(0);
+    SendMessageW(settings, WM_SETTINGCHANGE, 0, LPARAM(L"ImmersiveColorSet"));
+    EXPECT_EQ(textBackground(settings), RGB(32, 32, 32));
+    // A chosen appearance stays what it is.
+    host().setAppearance(Appearance::Light, false);
+    SendMessageW(settings, WM_SETTINGCHANGE, 0, LPARAM(L"ImmersiveColorSet"));
+    EXPECT_EQ(textBackground(settings), GetSysColor(COLOR_BTNFACE));
+    setAppsUseLightTheme(1);
+}
+
+TEST_F(ProgramWindowTest, TheSettingsWindowIsLaidOutAgainForANewDpi) {
+    start();
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 0, 0);
+    const HWND settings = window->settingsWindow().handle();
+    RECT before{};
+    GetClientRect(settings, &before);
+    const RECT suggested{60, 50, 60 + 700, 50 + 800};
+    SendMessageW(settings, WM_DPICHANGED, MAKEWPARAM(144, 144), LPARAM(&suggested));
+    RECT after{};
+    GetClientRect(settings, &after);
+    EXPECT_NEAR(double(after.right) / before.right, 1.5, 0.1);
+    EXPECT_NEAR(double(after.bottom) / before.bottom, 1.5, 0.15);
+    RECT placed{};
+    GetWindowRect(settings, &placed);
+    EXPECT_EQ(placed.left, 60);
+    EXPECT_EQ(placed.top, 50);
+}
+
 // The fake plug-in, whose editor can resize, or has no window at all.
 class OtherEditorTest : public ProgramWindowTest {
 protected:

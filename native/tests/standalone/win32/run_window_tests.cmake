@@ -4,8 +4,8 @@
 #   cmake -DRUN=<wine-run.sh> -DEXE=<program_window_tests.exe> -DDPI=<96|144> [-DFILTER=<gtest filter>]
 #         -P run_window_tests.cmake
 
-set(display "$ENV{KORVANE_WINE_XVFB}")
-set(ENV{KORVANE_WINE_XVFB} "")
+# Each step with a display of its own (KORVANE_WINE_XVFB): its Wine processes end with it, so
+# that the tests start on a fresh Wine that reads the settings.
 foreach(setting
     "HKCU\\Control Panel\\Desktop;LogPixels;REG_DWORD;${DPI}"
     "HKCU\\Software\\Wine\\X11 Driver;Decorated;REG_SZ;N")
@@ -19,7 +19,6 @@ foreach(setting
     message(FATAL_ERROR "could not set ${name} in the prefix: ${status}")
   endif()
 endforeach()
-set(ENV{KORVANE_WINE_XVFB} "${display}")
 
 set(arguments)
 if(FILTER)
