@@ -75,9 +75,10 @@ MainWindow::MainWindow(std::shared_ptr<Plugin> plugin, int showMode, MainWindowD
     ShowWindow(handle(), showMode);
 }
 
+// A main window still open shuts the program down here, while everything it uses exists.
 MainWindow::~MainWindow() {
-    settings_.destroy();
     window_.destroy();
+    settings_.destroy();
 }
 
 bool MainWindow::showSettings() {
