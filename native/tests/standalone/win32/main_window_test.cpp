@@ -202,6 +202,89 @@ TEST_F(ProgramWindowTest, AnAudioFailureOpensOneBox) {
     EXPECT_THAT(boxes, ::testing::ElementsAre("Unable to configure audio: No audio input or output device is available"));
 }
 
+// The system's own boxes, handled by the test from a timer inside their modal loops.
+struct SystemBoxes {
+    static inline std::wstring fileName;  // typed into a file dialog; empty: cancelled
+    static inline std::wstring messageText;
+
+    static HWND ownedDialog(HWND owner) {
+        HWND found = nullptr;
+        for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+            wchar_t name[32] = {};
+            GetClassNameW(w, name, 32);
+            if (std::wstring(name) == L"#32770" && GetWindow(w, GW_OWNER) == owner && IsWindowVisible(w)) found = w;
+        }
+        return found;
+    }
+    static HWND descendantOfClass(HWND parent, const wchar_t* className) {
+        struct Search {
+            const wchar_t* className;
+            HWND found = nullptr;
+        } search{className};
+        EnumChildWindows(
+            parent,
+            [](HWND child, LPARAM parameter) -> BOOL {
+                auto& s = *reinterpret_cast<Search*>(parameter);
+                wchar_t name[32] = {};
+                GetClassNameW(child, name, 32);
+                if (_wcsicmp(name, s.className) != 0 || !IsWindowVisible(child)) return TRUE;
+                s.found = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    static inline HWND owner = nullptr;
+
+    static void CALLBACK answerFileDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+        const HWND dialog = ownedDialog(owner);
+        if (dialog == nullptr) return;
+        KillTimer(nullptr, timer);
+        if (fileName.empty()) {
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+        if (const HWND edit = descendantOfClass(dialog, L"Edit")) SetWindowTextW(edit, fileName.c_str());
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
+    }
+    static void CALLBACK answerMessageBox(HWND, UINT, UINT_PTR timer, DWORD) {
+        const HWND box = ownedDialog(owner);
+        if (box == nullptr) return;
+        KillTimer(nullptr, timer);
+        wchar_t text[512] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 512);
+        messageText = text;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+};
+
+TEST_F(ProgramWindowTest, TheSystemsFileDialogAndMessageBoxAreOwnedByTheMainWindow) {
+    start();
+    const win32::MainWindowDialogs system = win32::systemDialogs();
+    SystemBoxes::owner = window->handle();
+    const fs::path chosen = fs::path(localAppData()) / L"through the dialog.rigwell";
+    SystemBoxes::fileName = chosen.wstring();
+    SetTimer(nullptr, 0, 100, &SystemBoxes::answerFileDialog);
+    const std::optional<std::string> path = system.chooseStateFile(window->handle(), true);
+    ASSERT_TRUE(path) << "the dialog answered";
+    EXPECT_EQ(fs::u8path(*path), chosen);
+
+    SystemBoxes::fileName.clear();
+    SetTimer(nullptr, 0, 100, &SystemBoxes::answerFileDialog);
+    EXPECT_EQ(system.chooseStateFile(window->handle(), false), std::nullopt) << "cancelled";
+
+    SetTimer(nullptr, 0, 100, &SystemBoxes::answerMessageBox);
+    system.showError(window->handle(), "Unable to configure audio: The audio device Speakers was reset.");
+    EXPECT_EQ(SystemBoxes::messageText, L"Unable to configure audio: The audio device Speakers was reset.");
+}
+
+TEST_F(ProgramWindowTest, TheWindowsPlaceIsStoredWhenItStopsMoving) {
+    start();
+    SetWindowPos(window->handle(), nullptr, 77, 66, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SendMessageW(window->handle(), WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_THAT(settingsFile(), HasSubstr("\nwindowX=77\nwindowY=66\n"));
+}
+
 // The colour the settings window paints its texts' background with.
 COLORREF textBackground(HWND settings) {
     const HWND label = GetWindow(settings, GW_CHILD);
