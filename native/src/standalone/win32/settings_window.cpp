@@ -1,12 +1,14 @@
 #include "standalone/win32/settings_window.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <uxtheme.h>
 #include <windowsx.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "standalone/win32/com_ptr.h"
 #include "standalone/win32/debug_output.h"
 #include "standalone/win32/utf16.h"
 
@@ -15,6 +17,8 @@ namespace {
 
 // What DM_GETDEFID answers: OK is the default button (DC_HASDEFID in the high word).
 constexpr LRESULT kDefaultButtonAnswer = 0x534B0001;
+// PROPID_ACC_NAME: the name a screen reader announces for a control.
+constexpr GUID kAccessibleName = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
 constexpr int kNoId = -1;
 
 enum class Kind { Label, Text, Note, DropDown, Button, DefaultButton, CheckBox, Clickable, MidiList };
@@ -64,9 +68,6 @@ constexpr ControlSpec kControls[] = {
     {SettingsItem::Cancel, IDCANCEL, Kind::Button, "Cancel"},
 };
 
-constexpr SettingsItem kDropDowns[] = {SettingsItem::Api, SettingsItem::Output, SettingsItem::OutputChannels,
-                                       SettingsItem::Input, SettingsItem::InputChannels, SettingsItem::SampleRate,
-                                       SettingsItem::BufferSize, SettingsItem::Appearance};
 constexpr SettingsItem kSeparators[] = {SettingsItem::HeadingSeparator, SettingsItem::MidiSeparator,
                                         SettingsItem::AppearanceSeparator};
 
@@ -226,6 +227,10 @@ void SettingsWindow::createFonts() {
 
 void SettingsWindow::createControls() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
+    // Drop-downs and lists have no text of their own to be announced by: they get names.
+    ComPtr<IAccPropServices> accessibility;
+    CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                     accessibility.putVoid());
     for (const ControlSpec& spec : kControls) {
         const WindowClassAndStyle kind = classAndStyle(spec.kind);
         const std::wstring text = spec.kind == Kind::DropDown || spec.kind == Kind::MidiList ? L"" : toUtf16(spec.text);
@@ -234,6 +239,9 @@ void SettingsWindow::createControls() {
         controls_[std::size_t(spec.item)] = control;
         SendMessageW(control, WM_SETFONT,
                      reinterpret_cast<WPARAM>(spec.item == SettingsItem::Heading ? headingFont_ : font_), FALSE);
+        if (accessibility && (spec.kind == Kind::DropDown || spec.kind == Kind::MidiList))
+            accessibility->SetHwndPropStr(control, DWORD(OBJID_CLIENT), CHILDID_SELF, kAccessibleName,
+                                          toUtf16(spec.text).c_str());
         if (spec.kind == Kind::MidiList) {
             ListView_SetExtendedListViewStyle(control, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
             LVCOLUMNW column{};

@@ -16,15 +16,22 @@ constexpr int kProgramIcon = 1;
 void Window::registerWindowClass() {
     static const bool registered = [] {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
-        HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kProgramIcon));
-        if (icon == nullptr) icon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+        // The program's icon in the two sizes the system shows, else the system's own.
+        const auto icon = [instance](int widthMetric, int heightMetric) {
+            const int width = GetSystemMetrics(widthMetric);
+            const int height = GetSystemMetrics(heightMetric);
+            HANDLE image = LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, width, height, 0);
+            if (image == nullptr)
+                image = LoadImageW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION), IMAGE_ICON, width, height, LR_SHARED);
+            return static_cast<HICON>(image);
+        };
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = &Window::procedure;
         windowClass.cbWndExtra = sizeof(Window*);
         windowClass.hInstance = instance;
-        windowClass.hIcon = icon;
-        windowClass.hIconSm = icon;
+        windowClass.hIcon = icon(SM_CXICON, SM_CYICON);
+        windowClass.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
         windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         windowClass.lpszClassName = kWindowClass;
