@@ -112,6 +112,19 @@ TEST_F(ProgramWindowTest, TheKeyboardChangesTheBufferSizeInTheRunningStreamAndOk
     EXPECT_EQ(host().streamResult()->bufferFrames, 512u);
     EXPECT_TRUE(boxes.empty());
 
+    // Space in the MIDI list unchecks the row with the focus; OK opens only the checked ones.
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 0, 0);
+    const HWND midiInputs = settingsControl(win32::kMidiInputList);
+    for (int i = 0; i < 8 && GetFocus() != midiInputs; ++i) press(VK_TAB);
+    ASSERT_EQ(GetFocus(), midiInputs);
+    press(VK_DOWN);  // onto the first row, "Keys"
+    press(VK_SPACE);
+    EXPECT_FALSE(ListView_GetCheckState(midiInputs, 0));
+    EXPECT_TRUE(ListView_GetCheckState(midiInputs, 1));
+    press(VK_RETURN);
+    EXPECT_THAT(host().openMidiInputIds(), ::testing::ElementsAre("Pads#1"));
+    EXPECT_THAT(settingsFile(), HasSubstr("\nmidiBindAllPorts=false\nmidiPort=Pads\nmidiPortId=Pads#1\\tPads\n"));
+
     // Escape is Cancel: the change is undone.
     SendMessageW(window->handle(), WM_SYSCOMMAND, 0, 0);
     ASSERT_TRUE(IsWindowVisible(settings));

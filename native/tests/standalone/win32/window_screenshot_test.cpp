@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "fake_runtime.h"
+#include "fakes/fake_plugin.h"
 #include "main_window_fixture.h"
 #include "test_support.h"
 #include "webview/win32/runtime_search.h"
@@ -113,6 +114,35 @@ TEST_F(WindowScreenshots, LightAndDark) {
         quit = false;
     }
     setAppsUseLightTheme(1);
+}
+
+// A plug-in that takes audio in and sends notes out, with virtual MIDI ports offered: every
+// row the window has for WASAPI.
+TEST_F(WindowScreenshots, EveryRowOfTheSettingsWindow) {
+    korvane::testing::FakePluginConfig& plugin = korvane::testing::fakePluginConfig();
+    plugin = {};
+    plugin.name = "Korvane";
+    plugin.inputPorts = {2};
+    plugin.noteOutputDialects = CLAP_NOTE_DIALECT_MIDI;
+    midi.outputNames = {"Synth Module", "USB MIDI"};
+    midi.virtualPorts = true;
+    start(korvane::testing::fakePluginEntry(), "test.fake-plugin");
+    SendMessageW(window->handle(), WM_SYSCOMMAND, 0, 0);
+    const HWND settings = window->settingsWindow().handle();
+    const HWND input = GetDlgItem(settings, win32::kInputList);
+    ASSERT_GE(SendMessageW(input, CB_GETCOUNT, 0, 0), 2) << "Wine's capture endpoint";
+    SendMessageW(input, CB_SETCURSEL, 1, 0);
+    SendMessageW(settings, WM_COMMAND, MAKEWPARAM(win32::kInputList, CBN_SELCHANGE), LPARAM(input));
+    pump(300);
+    const SettingsDialogContent& c = window->settingsWindow().dialog().content();
+    EXPECT_TRUE(c.inputChannelsShown);
+    EXPECT_TRUE(c.midiOutputsShown);
+    EXPECT_TRUE(c.virtualInputShown);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(settings, win32::kVirtualOutputText)));
+    const UINT dpi = GetDpiForWindow(settings);
+    expectTidyLayout(settings, "every row");
+    EXPECT_TRUE(testing::saveScreenshot(settings, screenshotFile("settings-every-row", dpi)));
+    SendMessageW(settings, WM_COMMAND, IDCANCEL, 0);
 }
 
 TEST_F(WindowScreenshots, TheFaceplateFillsTheWindowWithAWebView2Runtime) {
