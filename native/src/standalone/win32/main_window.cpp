@@ -44,11 +44,12 @@ MainWindow::MainWindow(std::shared_ptr<Plugin> plugin, int showMode, MainWindowD
     settings_.create(handle());
     if (dialogWindowChanged_) dialogWindowChanged_(settings_.handle());
     host_.setAppearanceChangedHandler([this] {
-        setDarkTitleBar(handle(), appearanceIsDark(host_.appearance()));
+        applyTitleBarTheme();
         settings_.applyTheme();
+        settings_.refresh();
     });
     settings_.applyTheme();
-    setDarkTitleBar(handle(), appearanceIsDark(host_.appearance()));
+    applyTitleBarTheme();
 
     timerRunning_ = SetTimer(handle(), kServiceTimerId, kServiceTimerMs, nullptr) != 0;
     if (!timerRunning_) writeDebugOutput(systemErrorText(GetLastError()) + "\n");
@@ -130,6 +131,11 @@ void MainWindow::registerHandlers() {
         }
         return DefWindowProcW(m.window, m.message, m.wParam, m.lParam);
     });
+    window_.on(WM_SETTINGCHANGE, [this](const Message& m) -> LRESULT {
+        const auto* area = reinterpret_cast<const wchar_t*>(m.lParam);
+        if (area != nullptr && std::wstring_view(area) == L"ImmersiveColorSet") applyTitleBarTheme();
+        return DefWindowProcW(m.window, m.message, m.wParam, m.lParam);
+    });
     window_.on(WM_TIMER, [this](const Message& m) -> LRESULT {
         if (m.wParam != kServiceTimerId) return 0;
         const StandaloneHost::ServiceTick tick = host_.serviceMainThread();
@@ -152,6 +158,10 @@ void MainWindow::registerHandlers() {
         return 0;
     });
 }
+
+// The main window's title bar follows the appearance too, so that a dark appearance is not
+// framed in white.
+void MainWindow::applyTitleBarTheme() { setDarkTitleBar(handle(), appearanceIsDark(host_.appearance())); }
 
 void MainWindow::insertMenuItems() {
     const HMENU menu = GetSystemMenu(handle(), FALSE);

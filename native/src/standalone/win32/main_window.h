@@ -60,6 +60,7 @@ public:
 private:
     void registerHandlers();
     void insertMenuItems();
+    void applyTitleBarTheme();
     void embedEditor();
     void useFixedStyle();
     void runCommand(MenuCommand command);
