@@ -112,6 +112,12 @@ void MainWindow::registerHandlers() {
         storeSettings();
         return DefWindowProcW(m.window, m.message, m.wParam, m.lParam);
     });
+    // Keys typed while the program is in front play the faceplate's keyboard: the focus the
+    // window gets goes on to the faceplate embedded in it.
+    window_.on(WM_SETFOCUS, [](const Message& m) -> LRESULT {
+        if (const HWND faceplate = GetWindow(m.window, GW_CHILD)) SetFocus(faceplate);
+        return 0;
+    });
     window_.on(WM_DPICHANGED, [this](const Message&) -> LRESULT {
         if (gui_ != nullptr) gui_->set_scale(clap(), window_.scale());
         return 0;

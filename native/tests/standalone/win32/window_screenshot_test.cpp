@@ -161,6 +161,8 @@ TEST_F(WindowScreenshots, TheFaceplateFillsTheWindowWithAWebView2Runtime) {
     EXPECT_EQ(viewClient.right, LONG(1000 * dpi / 96));
     EXPECT_EQ(viewClient.bottom, LONG(760 * dpi / 96));
     EXPECT_TRUE(IsWindowVisible(view));
+    SetFocus(main);
+    EXPECT_EQ(GetFocus(), view) << "typed keys reach the faceplate";
     EXPECT_TRUE(testing::saveScreenshot(main, screenshotFile("main-window-faceplate", dpi)));
     close();
     window.reset();
