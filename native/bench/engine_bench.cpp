@@ -1,5 +1,6 @@
-// The whole engine at 48 kHz in 512-frame blocks. Each case reports "realtime": seconds of audio
-// rendered per second of processor time, so 6 means six times faster than real time.
+// The whole engine at 48 kHz in 512-frame blocks, with the voices on each instruction-set path.
+// Each case reports "realtime": seconds of audio rendered per second of processor time, so 6
+// means six times faster than real time.
 
 #include <benchmark/benchmark.h>
 
@@ -50,10 +51,17 @@ std::vector<EngineEvent> fullyLoadedPatch() {
             param("lfo2_s4_to", 9.0),    param("lfo2_s4_amt", 0.1)};
 }
 
+// False, with the case marked as skipped, when this processor lacks the path.
+bool runs(benchmark::State& state, InstructionSet path) {
+    if (instructionSetSupported(path)) return true;
+    state.SkipWithError("this processor lacks the instruction set");
+    return false;
+}
+
 class Renderer {
 public:
-    explicit Renderer(std::vector<EngineEvent> setup)
-        : engine_(std::make_unique<SynthEngine>(kRate, kVoices)) {
+    Renderer(std::vector<EngineEvent> setup, InstructionSet path = voiceInstructionSet())
+        : engine_(std::make_unique<SynthEngine>(kRate, kVoices, path)) {
         render(kBlock, setup);
     }
 
@@ -85,10 +93,11 @@ std::vector<EngineEvent> chordOn(double velocity) {
 
 // Holds the chord on the fully loaded patch while the two macros move every block. The chord is
 // struck again every two seconds so the sample layer keeps playing in every voice.
-void playLoadedChord(benchmark::State& state, bool arpeggiated) {
+void playLoadedChord(benchmark::State& state, InstructionSet path, bool arpeggiated) {
+    if (!runs(state, path)) return;
     std::vector<EngineEvent> setup = fullyLoadedPatch();
     setup.push_back(param("arp_on", arpeggiated ? 1.0 : 0.0));
-    Renderer renderer(setup);
+    Renderer renderer(setup, path);
     const std::vector<EngineEvent> chord = chordOn(0.8);
     renderer.render(kBlock, chord);
 
@@ -109,20 +118,26 @@ void playLoadedChord(benchmark::State& state, bool arpeggiated) {
     reportRealtime(state, kBlock);
 }
 
-void BM_SixteenVoicesFullyLoaded(benchmark::State& state) { playLoadedChord(state, false); }
-BENCHMARK(BM_SixteenVoicesFullyLoaded);
-
-void BM_SixteenKeysFullyLoadedArpeggiated(benchmark::State& state) {
-    playLoadedChord(state, true);
+void BM_SixteenVoicesFullyLoaded(benchmark::State& state, InstructionSet path) {
+    playLoadedChord(state, path, false);
 }
-BENCHMARK(BM_SixteenKeysFullyLoadedArpeggiated);
+BENCHMARK_CAPTURE(BM_SixteenVoicesFullyLoaded, x86_64, InstructionSet::X86_64);
+BENCHMARK_CAPTURE(BM_SixteenVoicesFullyLoaded, x86_64_v3, InstructionSet::X86_64_V3);
 
-void BM_OneVoiceDefaultPatch(benchmark::State& state) {
-    Renderer renderer({noteOn(60, 0.8)});
+void BM_SixteenKeysFullyLoadedArpeggiated(benchmark::State& state, InstructionSet path) {
+    playLoadedChord(state, path, true);
+}
+BENCHMARK_CAPTURE(BM_SixteenKeysFullyLoadedArpeggiated, x86_64, InstructionSet::X86_64);
+BENCHMARK_CAPTURE(BM_SixteenKeysFullyLoadedArpeggiated, x86_64_v3, InstructionSet::X86_64_V3);
+
+void BM_OneVoiceDefaultPatch(benchmark::State& state, InstructionSet path) {
+    if (!runs(state, path)) return;
+    Renderer renderer({noteOn(60, 0.8)}, path);
     for (auto _ : state) renderer.render(kBlock);
     reportRealtime(state, kBlock);
 }
-BENCHMARK(BM_OneVoiceDefaultPatch);
+BENCHMARK_CAPTURE(BM_OneVoiceDefaultPatch, x86_64, InstructionSet::X86_64);
+BENCHMARK_CAPTURE(BM_OneVoiceDefaultPatch, x86_64_v3, InstructionSet::X86_64_V3);
 
 void BM_IdleAsleep(benchmark::State& state) {
     Renderer renderer({});
@@ -136,7 +151,8 @@ BENCHMARK(BM_IdleAsleep);
 // The comparison workload: the "Supersaw Lead" preset (every other parameter at its default)
 // playing the chord at velocity 100/127 from frame 0, released at 8 s, rendered to 10 s. One
 // iteration is the whole phrase on a newly built engine.
-void BM_SupersawLeadChordTenSeconds(benchmark::State& state) {
+void BM_SupersawLeadChordTenSeconds(benchmark::State& state, InstructionSet path) {
+    if (!runs(state, path)) return;
     const std::vector<EngineEvent> preset = {
         param("supersaw", 1.0),   param("detune", 0.4),     param("width", 0.7),
         param("sub", 0.2),        param("cutoff", 5000.0),  param("resonance", 0.1),
@@ -152,7 +168,7 @@ void BM_SupersawLeadChordTenSeconds(benchmark::State& state) {
     constexpr int kEndFrame = 10 * kRate;
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<SynthEngine>(kRate, kVoices);
+        auto engine = std::make_unique<SynthEngine>(kRate, kVoices, path);
         std::array<float, kBlock> left{};
         std::array<float, kBlock> right{};
         state.ResumeTiming();
@@ -171,7 +187,12 @@ void BM_SupersawLeadChordTenSeconds(benchmark::State& state) {
     static_assert(kReleaseFrame % kBlock == 0);
     reportRealtime(state, kEndFrame);
 }
-BENCHMARK(BM_SupersawLeadChordTenSeconds)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK_CAPTURE(BM_SupersawLeadChordTenSeconds, x86_64, InstructionSet::X86_64)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0);
+BENCHMARK_CAPTURE(BM_SupersawLeadChordTenSeconds, x86_64_v3, InstructionSet::X86_64_V3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0);
 
 }  // namespace
 }  // namespace korvane

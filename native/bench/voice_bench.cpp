@@ -1,6 +1,6 @@
 // One Voice rendering a held note in blocks of 128 frames at 48 kHz, with its default controls
-// and with every source, the acid filter and both LFOs on. Reported per frame and as the number
-// of such voices that fit in real time on one core.
+// and with every source, the acid filter and both LFOs on, on each instruction-set path of the
+// voice. Reported per frame and as the number of such voices that fit in real time on one core.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "dsp/voice.h"
+#include "dsp/voice_factory.h"
 #include "dsp/zones.h"
 #include "realtime_counters.h"
 
@@ -37,8 +37,13 @@ const Settings kEverythingOn = {
     {"mod-l2-t3", 0.3f},       {"mod-l2-t11", 0.4f},     {"mod-l2-t5", 0.2f},
 };
 
-void renderHeldNote(benchmark::State& state, const Settings& settings) {
-    auto voice = std::make_unique<korvane::Voice>();
+void renderHeldNote(benchmark::State& state, korvane::InstructionSet path,
+                    const Settings& settings) {
+    if (!korvane::instructionSetSupported(path)) {
+        state.SkipWithError("this processor lacks the instruction set");
+        return;
+    }
+    const std::unique_ptr<korvane::dsp> voice = korvane::makeVoice(path);
     voice->initialize(kRate);
     korvane::Zones zones;
     voice->declareControls(zones);
@@ -71,11 +76,16 @@ void renderHeldNote(benchmark::State& state, const Settings& settings) {
     korvane::bench::reportRealtime(state, kBlock, kRate);
 }
 
-void BM_VoiceDefaultControls(benchmark::State& state) { renderHeldNote(state, kDefaultNote); }
-void BM_VoiceEverythingOn(benchmark::State& state) { renderHeldNote(state, kEverythingOn); }
+void BM_VoiceDefaultControls(benchmark::State& state, korvane::InstructionSet path) {
+    renderHeldNote(state, path, kDefaultNote);
+}
+void BM_VoiceEverythingOn(benchmark::State& state, korvane::InstructionSet path) {
+    renderHeldNote(state, path, kEverythingOn);
+}
 
 }  // namespace
 
-BENCHMARK(BM_VoiceDefaultControls);
-BENCHMARK(BM_VoiceEverythingOn);
-
+BENCHMARK_CAPTURE(BM_VoiceDefaultControls, x86_64, korvane::InstructionSet::X86_64);
+BENCHMARK_CAPTURE(BM_VoiceDefaultControls, x86_64_v3, korvane::InstructionSet::X86_64_V3);
+BENCHMARK_CAPTURE(BM_VoiceEverythingOn, x86_64, korvane::InstructionSet::X86_64);
+BENCHMARK_CAPTURE(BM_VoiceEverythingOn, x86_64_v3, korvane::InstructionSet::X86_64_V3);

@@ -7,8 +7,10 @@
 
 #include "dsp/four_state_filter.h"
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // One sample's coefficients.
 template <class V>
@@ -94,8 +96,9 @@ V acidDrive(V x) {
 // One sample from the states s1 ... s4 and the driven input: the new states (not yet flushed)
 // and the output, as weights of the unit values (see UnitWeights), with the coefficients V.
 template <class S1, class S2, class S3, class S4, class D, class V>
-FourStateResult<AllUnitWeights> acidFormulas(const S1& s1, const S2& s2, const S3& s3, const S4& s4,
-                                             const D& drive, const AcidCoefficients<V>& c) {
+FourStateResult<AllUnitWeights<V>> acidFormulas(const S1& s1, const S2& s2, const S3& s3,
+                                                const S4& s4, const D& drive,
+                                                const AcidCoefficients<V>& c) {
     const auto t1 = s1 * 0.5f * c.tuning + s2;
     const auto u = t1 * c.uGain;
     const auto h = u * 0.5f;
@@ -111,11 +114,13 @@ FourStateResult<AllUnitWeights> acidFormulas(const S1& s1, const S2& s2, const S
     return {{p * 2.0f + s1, q * 2.0f + s2, z * 2.0f + s3, y * 2.0f + s4}, (s1 + p) * c.outputGain};
 }
 
-// The maps of four consecutive samples from their coefficients (one sample per lane).
-inline void acidMaps(const AcidCoefficients<Float4>& c, FourStateMap* maps) {
-    buildFourStateMaps([&](const auto& s1, const auto& s2, const auto& s3, const auto& s4,
-                           const auto& drive) { return acidFormulas(s1, s2, s3, s4, drive, c); },
-                       maps);
+// The maps of consecutive samples from their coefficients (one sample per lane).
+template <class V>
+void acidMaps(const AcidCoefficients<V>& c, FourStateMap* maps) {
+    buildFourStateMaps<V>([&](const auto& s1, const auto& s2, const auto& s3, const auto& s4,
+                              const auto& drive) { return acidFormulas(s1, s2, s3, s4, drive, c); },
+                          maps);
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -11,9 +11,11 @@ namespace korvane {
 
 class UI;
 
+// The operations defined here are defined out of line, in dsp.cpp, so that their code is always
+// the baseline's: the Voice is also compiled for wider instruction sets (voice_factory.h).
 class dsp {
 public:
-    virtual ~dsp() = default;
+    virtual ~dsp();
 
     virtual int inputCount() const = 0;
     virtual int outputCount() const = 0;
@@ -27,13 +29,9 @@ public:
     // untouched.
     virtual void clearState() = 0;
     // Class-level preparation (none unless a block says otherwise), then initializeInstance.
-    virtual void initialize(int sampleRate) { initializeInstance(sampleRate); }
+    virtual void initialize(int sampleRate);
     // setRateConstants, resetControls and clearState, in that order.
-    virtual void initializeInstance(int sampleRate) {
-        setRateConstants(sampleRate);
-        resetControls();
-        clearState();
-    }
+    virtual void initializeInstance(int sampleRate);
     // The integer rate last given to setRateConstants (not limited).
     virtual int sampleRate() const = 0;
 

@@ -3,7 +3,8 @@
 // The voice's gate counters and its two linear envelopes (filter and amplitude). Both envelopes
 // rise from the level they had at the trigger, so a retriggered voice never jumps, and on
 // release hold the level reached and fade it linearly to 0. A level depends only on the gate
-// counters and the level at the last trigger, so a run of samples is computed four at a time.
+// counters and the level at the last trigger, so a run of samples is computed a vector's width
+// at a time.
 
 #include <algorithm>
 #include <cstdint>
@@ -11,8 +12,10 @@
 
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 struct GateCounters {
     float held = 0.0f;          // samples since the gate last rose, frozen while the gate is 0
@@ -98,4 +101,5 @@ void renderEnvelope(Envelope& envelope, bool trigger, const float* held, const f
     envelope.level = levels[frames - 1];
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

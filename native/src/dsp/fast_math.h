@@ -1,7 +1,7 @@
 #pragma once
 
 // Single-precision elementary functions for the per-sample paths, inline and branch-free, for
-// one value or four lanes (the same arithmetic in each lane, so a lane gives the bits of the
+// one value or a vector's lanes (the same arithmetic in each lane, so a lane gives the bits of the
 // scalar). Each keeps a relative error of a few 1e-7 over the range it is used on (the tests
 // compare them with the library functions); they exist because the library versions are
 // function calls with full range reduction, several of which run per sample in every voice.
@@ -9,8 +9,10 @@
 #include <cstdint>
 
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // 2^x. Arguments beyond [-126, 126] give the value at the limit; not-a-number gives 2^-126.
 template <class F>
@@ -95,4 +97,5 @@ F fastTanQuarterTurn(F x) {
     return select(upper, 1.0f / t, t);
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -4,15 +4,18 @@
 #include <limits>
 
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // x, or 0 when x is subnormal: for samples that leave the engine (hosts must never receive a
 // subnormal, and other plug-ins may slow down on them). Every normal value passes unchanged.
 inline float flushSubnormal(float x) {
     return std::fabs(x) < std::numeric_limits<float>::min() ? 0.0f : x;
 }
-inline Float4 flushSubnormal(Float4 x) {
+template <FloatLanes F>
+F flushSubnormal(F x) {
     return keepLanes(x, absolute(x) >= std::numeric_limits<float>::min());
 }
 
@@ -25,8 +28,9 @@ inline float normalOrZero(float x) {
                ? x
                : 0.0f;
 }
-inline Float4 normalOrZero(Float4 x) {
-    const Float4 magnitude = absolute(x);
+template <FloatLanes F>
+F normalOrZero(F x) {
+    const F magnitude = absolute(x);
     return keepLanes(x, (magnitude >= std::numeric_limits<float>::min()) &
                             (magnitude <= std::numeric_limits<float>::max()));
 }
@@ -34,15 +38,24 @@ inline Float4 normalOrZero(Float4 x) {
 // Recursive state (filter, smoother and envelope states, stored feedback) is flushed to zero at
 // or below the smallest normal float, so decaying tails never turn into slow subnormal numbers.
 inline float flushToZero(float x) { return std::fabs(x) <= 1.1754944e-38f ? 0.0f : x; }
-inline Float4 flushToZero(Float4 x) { return keepLanes(x, absolute(x) > 1.1754944e-38f); }
+template <FloatLanes F>
+F flushToZero(F x) {
+    return keepLanes(x, absolute(x) > 1.1754944e-38f);
+}
 
 // The same, and also to zero when the magnitude reaches limit or is not a number: for a state
 // that can never reach limit in normal use, so that one driven out of range (by input that is
 // not a number, or by coefficients switched faster than any control moves) starts afresh
 // instead of staying there. Costs one operation more than flushToZero.
-inline Float4 flushToZeroOutside(Float4 x, float limit) {
-    const Float4 magnitude = absolute(x);
+template <FloatLanes F>
+F flushToZeroOutside(F x, float limit) {
+    const F magnitude = absolute(x);
     return keepLanes(x, (magnitude > 1.1754944e-38f) & (magnitude < limit));
 }
 
+// The lanes that flushToZero would change: those at or below the smallest normal float other
+// than +0.
+inline Int4 changedByFlush(Float4 x) { return ~(absolute(x) > 1.1754944e-38f) & (bitsOf(x) != 0); }
+
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

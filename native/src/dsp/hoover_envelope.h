@@ -8,8 +8,10 @@
 #include <limits>
 
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 struct HooverEnvelope {
     std::int32_t count = 0;  // samples since the last rise, 0 before the first
@@ -39,4 +41,5 @@ struct HooverEnvelope {
     }
 };
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -8,8 +8,10 @@
 
 #include "dsp/four_state_filter.h"
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // One section's coefficients for one sample.
 template <class V>
@@ -86,19 +88,21 @@ auto ladderSection(const X& x, const S1& s1, const S2& s2, const LadderSectionCo
 // input: the new states (not yet flushed) and the output of section 2, as weights of the unit
 // values (see UnitWeights), with the coefficients V.
 template <class S1, class S2, class S3, class S4, class X, class V>
-FourStateResult<AllUnitWeights> ladderFormulas(const S1& s1, const S2& s2, const S3& s3,
-                                               const S4& s4, const X& x,
-                                               const LadderCoefficients<V>& c) {
+FourStateResult<AllUnitWeights<V>> ladderFormulas(const S1& s1, const S2& s2, const S3& s3,
+                                                  const S4& s4, const X& x,
+                                                  const LadderCoefficients<V>& c) {
     const auto first = ladderSection(x, s1, s2, c.sections[0]);
     const auto second = ladderSection(first.output, s3, s4, c.sections[1]);
     return {{first.newS1, first.newS2, second.newS1, second.newS2}, second.output};
 }
 
-// The maps of four consecutive samples from their coefficients (one sample per lane).
-inline void ladderMaps(const LadderCoefficients<Float4>& c, FourStateMap* maps) {
-    buildFourStateMaps([&](const auto& s1, const auto& s2, const auto& s3, const auto& s4,
-                           const auto& x) { return ladderFormulas(s1, s2, s3, s4, x, c); },
-                       maps);
+// The maps of consecutive samples from their coefficients (one sample per lane).
+template <class V>
+void ladderMaps(const LadderCoefficients<V>& c, FourStateMap* maps) {
+    buildFourStateMaps<V>([&](const auto& s1, const auto& s2, const auto& s3, const auto& s4,
+                              const auto& x) { return ladderFormulas(s1, s2, s3, s4, x, c); },
+                          maps);
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

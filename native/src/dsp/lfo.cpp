@@ -8,6 +8,7 @@
 #include "dsp/flush.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 LfoShape lfoShapeFromControl(float control) {
     if (!(control >= 1.0f)) return LfoShape::Sine;  // also not-a-number
@@ -34,7 +35,7 @@ LfoTables makeLfoTables() {
     return tables;
 }
 
-constexpr int kRunFrames = 128;  // samples per run of the three passes
+constexpr int kRunFrames = 128;  // samples per run of the two passes
 
 // The constants of the phase step: the increments, and per lane what the step adds or takes
 // away, so that the once and the wrapping LFO share one branch-free step.
@@ -45,19 +46,35 @@ struct PhaseStepping {
     Int4 once;
 };
 
-// One sample of both phases: the new phase and held level from the previous ones. general
-// wraps any phase; otherwise every phase that wraps lies in [0, 2).
-template <bool general>
+// What is known of the phases and increments of a run, from the least to the most.
+enum class PhaseRange {
+    Any,
+    // Every increment in [0, 1), every phase that wraps in [0, 1) (so each step leaves it below
+    // 2).
+    Small,
+    // As Small, and both LFOs wrap (none in once mode), each increment 0 or a normal float. Then
+    // no phase is ever small enough to be flushed: a phase below 1 is at least the increment,
+    // and one wrapped from [1, 2) is a multiple of 2^-23.
+    Wrapping,
+};
+
+// One sample of both phases: the new phase and held level from the previous ones. The random
+// level, a multiple of 2^-31, is never small enough to be flushed.
+template <PhaseRange range>
 void stepPhases(Float4& phase, Float4& held, const PhaseStepping& c, float randomLevel) {
     const Float4 previous = phase;
     const Float4 next = phase + c.increment;
-    Float4 wrapped;
-    if constexpr (general)
-        wrapped = select(c.once, next, next - floorOf(next));
-    else
-        wrapped = next - keepLanes(c.wrapStep, next >= 1.0f);
-    phase = flushToZero(atMost(wrapped, c.limit));
-    held = select(previous > phase, splat(flushToZero(randomLevel)), held);
+    if constexpr (range == PhaseRange::Wrapping) {
+        phase = select(next >= 1.0f, next - 1.0f, next);
+    } else {
+        Float4 wrapped;
+        if constexpr (range == PhaseRange::Any)
+            wrapped = select(c.once, next, next - floorOf(next));
+        else
+            wrapped = next - keepLanes(c.wrapStep, next >= 1.0f);
+        phase = flushToZero(atMost(wrapped, c.limit));
+    }
+    held = select(previous > phase, splat(randomLevel), held);
 }
 
 template <LfoShape shape>
@@ -70,10 +87,7 @@ void renderShape(const float* phases, const float* helds, const LfoTables& table
             const auto index =
                 truncToInt(clampTo(phase * float(kLfoTableSize), 0.0f, kLfoTableSize - 1.0f));
             const auto& table = shape == LfoShape::Sine ? tables.sine : tables.pump;
-            if constexpr (std::is_same_v<V, float>)
-                value = table[index];
-            else
-                value = Float4{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
+            value = gather(table.data(), index);
         } else if constexpr (shape == LfoShape::Triangle) {
             value = 1.0f - absolute(phase - 0.25f - floorOf(phase + 0.25f)) * 4.0f;
         } else if constexpr (shape == LfoShape::SawDown) {
@@ -113,8 +127,7 @@ const LfoTables& lfoTables() {
 }
 
 void LfoPair::render(bool trigger, const LfoSettings (&settings)[2], const float* randomLevels,
-                     const LfoTables& tables, float pole, float poleComplement, float* out1,
-                     float* out2, int frames) {
+                     const LfoTables& tables, float* shape1, float* shape2, int frames) {
     const auto once = [&](int l) { return settings[l].once; };
     const float infinity = std::numeric_limits<float>::infinity();
     const PhaseStepping stepping{
@@ -127,6 +140,11 @@ void LfoPair::render(bool trigger, const LfoSettings (&settings)[2], const float
     const Float4 increment = stepping.increment;
     const bool smallSteps =
         increment[0] >= 0.0f && increment[0] < 1.0f && increment[1] >= 0.0f && increment[1] < 1.0f;
+    const auto normalOrZero = [](float x) {
+        return x == 0.0f || x > std::numeric_limits<float>::min();
+    };
+    const bool wrapping = smallSteps && !once(0) && !once(1) && normalOrZero(increment[0]) &&
+                          normalOrZero(increment[1]);
     for (int start = 0; start < frames; start += kRunFrames) {
         const int count = std::min(kRunFrames, frames - start);
         float phases[2][kRunFrames];
@@ -144,31 +162,29 @@ void LfoPair::render(bool trigger, const LfoSettings (&settings)[2], const float
             i = 1;
         }
         const Int4 wrapsFromBelow2 = ((p >= 0.0f) & (p < 1.0f)) | stepping.once;
-        const bool fast = smallSteps && wrapsFromBelow2[0] && wrapsFromBelow2[1];
-        for (; i < count; ++i) {
-            if (fast)
-                stepPhases<false>(p, h, stepping, randomLevels[start + i]);
-            else
-                stepPhases<true>(p, h, stepping, randomLevels[start + i]);
-            phases[0][i] = p[0];
-            phases[1][i] = p[1];
-            helds[0][i] = h[0];
-            helds[1][i] = h[1];
-        }
+        const bool small = smallSteps && wrapsFromBelow2[0] && wrapsFromBelow2[1];
+        const auto step = [&]<PhaseRange range>() {
+            for (; i < count; ++i) {
+                stepPhases<range>(p, h, stepping, randomLevels[start + i]);
+                phases[0][i] = p[0];
+                phases[1][i] = p[1];
+                helds[0][i] = h[0];
+                helds[1][i] = h[1];
+            }
+        };
+        if (small && wrapping)
+            step.template operator()<PhaseRange::Wrapping>();
+        else if (small)
+            step.template operator()<PhaseRange::Small>();
+        else
+            step.template operator()<PhaseRange::Any>();
         phase = p;
         held = h;
 
-        renderShape(settings[0].shape, phases[0], helds[0], tables, out1 + start, count);
-        renderShape(settings[1].shape, phases[1], helds[1], tables, out2 + start, count);
-
-        Float4 o = out;
-        for (int k = start; k < start + count; ++k) {
-            o = flushToZero(pole * o + poleComplement * Float4{out1[k], out2[k], 0.0f, 0.0f});
-            out1[k] = o[0];
-            out2[k] = o[1];
-        }
-        out = o;
+        renderShape(settings[0].shape, phases[0], helds[0], tables, shape1 + start, count);
+        renderShape(settings[1].shape, phases[1], helds[1], tables, shape2 + start, count);
     }
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -1,15 +1,17 @@
 #pragma once
 
-// The voice's low-frequency oscillators: a phase in cycles, seven wave shapes, a held random
-// value and a 1 ms smoothing of the output. The phase and the smoothing wait for the previous
-// sample, the shape does not, so a run of samples goes in three passes: phases, shapes (four
-// samples at a time), smoothing, each pass for both LFOs at once.
+// The voice's low-frequency oscillators: a phase in cycles, seven wave shapes and a held random
+// value (the voice smooths the output over 1 ms). The phase waits for the previous sample, the
+// shape does not, so a run of samples goes in two passes: phases, for both LFOs at once, then
+// shapes, a vector's width of samples at a time.
 
 #include <array>
 
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 enum class LfoShape { Sine, Triangle, SawDown, SawUp, Square, Random, Pump };
 
@@ -36,18 +38,18 @@ struct LfoSettings {
     float startPhase = 0.0f;  // cycles, taken on a trigger
 };
 
-// Both LFOs of a voice side by side: LFO 1 in lane 0, LFO 2 in lane 1.
+// Both LFOs of a voice side by side: LFO 1 in lane 0, LFO 2 in lane 1. Their 1 ms smoothing is
+// left to the voice, which runs it with its other smoothers (one_poles.h).
 struct LfoPair {
     Float4 phase{};  // cycles
     Float4 held{};   // random level held between wraps
-    Float4 out{};    // smoothed output
 
     // frames samples, a trigger possible on the first. randomLevels holds each sample's random
-    // level in [-1, 1) (the same for both LFOs); pole is the 1 ms smoothing pole and
-    // poleComplement 1 - pole. Writes the smoothed outputs into out1 and out2.
+    // level in [-1, 1) (the same for both LFOs). Writes the shape values, before smoothing, into
+    // shape1 and shape2.
     void render(bool trigger, const LfoSettings (&settings)[2], const float* randomLevels,
-                const LfoTables& tables, float pole, float poleComplement, float* out1, float* out2,
-                int frames);
+                const LfoTables& tables, float* shape1, float* shape2, int frames);
 };
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -4,15 +4,17 @@
 // accumulator below it (2^-54 cycles), so slow and fast oscillators keep their pitch exactly
 // over hours. Only the increment is computed in floating point.
 //
-// Written for one oscillator one sample at a time (PhaseAccumulator) and four consecutive
-// samples at a time (PhaseAccumulatorRun); both give the same bits.
+// Written for one oscillator one sample at a time (PhaseAccumulator) and a vector's width of
+// consecutive samples at a time (BasicPhaseAccumulatorRun); both give the same bits.
 
 #include <cstdint>
 #include <type_traits>
 
 #include "dsp/lanes.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // An increment in the accumulator's integer units. Splitting it is the floating-point half of an
 // advance; oscillators at a fixed rate split their increment once instead of every sample.
@@ -89,6 +91,19 @@ struct PhaseAccumulator {
     // One sample at increment cycles per sample.
     void advance(float increment) { advance(PhaseStep::split(increment)); }
 
+    // samples samples of the same step at once. The phase and fraction together count 2^-54
+    // cycles modulo 2^54, and each advance adds the step's count: samples advances add it
+    // samples times, which unsigned arithmetic does exactly modulo 2^64, and so modulo 2^54.
+    void advance(PhaseStep step, std::uint64_t samples) {
+        constexpr std::uint64_t kMask54 = (std::uint64_t{1} << 54) - 1;
+        const std::uint64_t count = (std::uint64_t{phase} << 24) | std::uint32_t(fraction);
+        const std::uint64_t perSample =
+            (std::uint64_t(std::int64_t{step.whole}) << 24) + std::uint32_t(step.fraction);
+        const std::uint64_t advanced = (count + samples * perSample) & kMask54;
+        phase = static_cast<std::uint32_t>(advanced >> 24);
+        fraction = static_cast<std::int32_t>(advanced & 0xFFFFFF);
+    }
+
     // The phase in cycles, in [0, 1), from its top 24 bits.
     float output() const { return toFloat(std::int32_t(phase >> 6)) * 5.9604645e-8f; }  // 2^-24
 };
@@ -104,39 +119,66 @@ UInt4 shiftLanesUp(UInt4 x) {
     return shifted;
 #endif
 }
+#if defined(__AVX2__)
+template <int n>
+UInt8 shiftLanesUp(UInt8 x) {
+    // Index i - n picks lane i - n of x; below 0 it wraps to 16 - n and up, the zeros.
+    return __builtin_shuffle(x, UInt8{}, UInt8{0, 1, 2, 3, 4, 5, 6, 7} - n);
+}
+#endif
 
 // The running sum across the lanes: lane i gets lanes 0 to i (modulo 2^32).
 inline UInt4 runningSum(UInt4 x) {
     x += shiftLanesUp<1>(x);
     return x + shiftLanesUp<2>(x);
 }
+#if defined(__AVX2__)
+inline UInt8 runningSum(UInt8 x) {
+    x += shiftLanesUp<1>(x);
+    x += shiftLanesUp<2>(x);
+    return x + shiftLanesUp<4>(x);
+}
+#endif
 
-// One oscillator's accumulator advanced four consecutive samples at a time. Integer addition
-// is associative, so the running sums of four steps give the same phases as four single
-// advances. The state is kept in every lane.
-struct PhaseAccumulatorRun {
-    UInt4 phase{};
-    UInt4 fraction{};
+// The last lane in every lane.
+inline UInt4 lastLaneEverywhere(UInt4 x) { return __builtin_shuffle(x, UInt4{3, 3, 3, 3}); }
+#if defined(__AVX2__)
+inline UInt8 lastLaneEverywhere(UInt8 x) { return __builtin_shuffle(x, UInt8{} + 7); }
+#endif
 
-    PhaseAccumulatorRun() = default;
-    explicit PhaseAccumulatorRun(const PhaseAccumulator& a)
-        : phase(UInt4{} + a.phase), fraction(UInt4{} + std::uint32_t(a.fraction)) {}
+// One oscillator's accumulator advanced a vector's width of consecutive samples at a time.
+// Integer addition is associative, so the running sums of the steps give the same phases as
+// single advances. The state is kept in every lane.
+template <class U>
+struct BasicPhaseAccumulatorRun {
+    U phase{};
+    U fraction{};
+
+    BasicPhaseAccumulatorRun() = default;
+    explicit BasicPhaseAccumulatorRun(const PhaseAccumulator& a)
+        : phase(U{} + a.phase), fraction(U{} + std::uint32_t(a.fraction)) {}
     PhaseAccumulator state() const { return {phase[0], std::int32_t(fraction[0])}; }
 
-    // The steps of four samples, one per lane; returns the phase after each.
-    UInt4 advance(PhaseStep4 steps) {
-        return advanceBySums(runningSum(UInt4(steps.whole)), runningSum(UInt4(steps.fraction)));
+    // The steps of consecutive samples, one per lane; returns the phase after each.
+    template <class Step>
+    U advance(Step steps) {
+        return advanceBySums(runningSum(U(steps.whole)), runningSum(U(steps.fraction)));
     }
 
     // The same from the running sums of the steps' parts, for steps that repeat.
-    UInt4 advanceBySums(UInt4 wholeSums, UInt4 fractionSums) {
-        // Below 5 x 2^24 with the state's fraction, so the carries are the sum's top bits.
-        const UInt4 fractions = fraction + fractionSums;
-        const UInt4 phases = (phase + wholeSums + (fractions >> 24)) & 0x3FFFFFFFu;
-        phase = __builtin_shuffle(phases, UInt4{3, 3, 3, 3});
-        fraction = __builtin_shuffle(fractions & 0xFFFFFFu, UInt4{3, 3, 3, 3});
+    U advanceBySums(U wholeSums, U fractionSums) {
+        // Below 9 x 2^24 with the state's fraction, so the carries are the sum's top bits.
+        const U fractions = fraction + fractionSums;
+        const U phases = (phase + wholeSums + (fractions >> 24)) & 0x3FFFFFFFu;
+        phase = lastLaneEverywhere(phases);
+        fraction = lastLaneEverywhere(fractions & 0xFFFFFFu);
         return phases;
     }
 };
 
+// Four samples at a time, and as many as the widest lanes hold.
+using PhaseAccumulatorRun = BasicPhaseAccumulatorRun<UInt4>;
+using WidePhaseAccumulatorRun = BasicPhaseAccumulatorRun<UIntLanes<WideLanes>>;
+
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -5,9 +5,9 @@
 // the delays move with a 0.7 Hz sine so that the two duty cycles sweep between 0.1 and 0.9 in
 // opposite directions. Oscillator A runs at 0.995 x pitch, B at 1.005 x.
 //
-// Each oscillator runs four consecutive samples at a time in the lanes of a vector (its phase
-// accumulation as a running sum, see PhaseAccumulatorRun). A group's four parabola steps are
-// written into the delay line before its four delayed reads; every read reaches at most 8192
+// Each oscillator runs consecutive samples side by side in the lanes of a vector (its phase
+// accumulation as a running sum, see BasicPhaseAccumulatorRun). A group's parabola steps are
+// written into the delay line before its delayed reads; every read reaches at most 8192
 // samples back, so it never meets the writes of the later samples of its group.
 
 #include <algorithm>
@@ -17,8 +17,10 @@
 
 #include "dsp/lanes.h"
 #include "dsp/phase_accumulator.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 inline constexpr int kPulseLineLength = 16384;  // samples; a power of two
 // The lowest oscillator frequency, Hz: its period fits the longest delay (8188 samples) at
@@ -32,10 +34,33 @@ struct PulseLines {
     std::array<float, kPulseLineLength> b{};
 };
 
+// The furthest back a delayed read reaches: the longest delay, 8191 samples, and one more for
+// the interpolation.
+inline constexpr int kPulseReadBack = 8192;
+
 struct PulsePair {
     PhaseAccumulator phases[2];    // A, B
     float previousSquare[2] = {};  // x^2 of the previous sample
     int writeIndex = 0;            // into both lines
+    // Samples that went unheard at one steady pitch, counted but not computed: the state above
+    // is that from before them until catchUp.
+    std::int64_t skippedFrames = 0;
+    float skippedPitch = 0.0f;  // Hz
+
+    // Whether frames samples at pitch[i] Hz can be skipped: an unchanging pitch that is also
+    // that of the samples skipped so far.
+    bool canSkip(const float* pitch, int frames) const {
+        return pitch[0] == pitch[0] && isConstant(pitch, frames) &&
+               (skippedFrames == 0 || pitch[0] == skippedPitch);
+    }
+    void skip(float pitch, int frames) {
+        skippedPitch = pitch;
+        skippedFrames += frames;
+    }
+    // Brings the state to where rendering the skipped samples would have left it: the phases
+    // advanced over all of them and the last kPulseReadBack parabola steps, all that a delayed
+    // read can still reach, written into the lines.
+    void catchUp(float inverseRate, float rate, PulseLines& lines);
 
     // frames samples at pitch[i] Hz, writing into and reading from lines; sweep[i] is the
     // 0.7 Hz sweep m (about +-0.4). first is true when the first sample is the first after a
@@ -49,42 +74,35 @@ struct PulsePair {
                 float* right, int frames);
 };
 
-// table[index], lane by lane.
-inline float gather(const float* table, std::int32_t index) { return table[index]; }
-inline Float4 gather(const float* table, Int4 index) {
-    return Float4{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
-}
-
 template <IncrementRange range, bool audible>
 void PulsePair::render(bool first, const float* pitch, const float* sweep, const float* level,
                        const float* width, float inverseRate, float rate, PulseLines& lines,
                        float* left, float* right, int frames) {
     constexpr std::int32_t kMask = kPulseLineLength - 1;
     constexpr float kFactor[2] = {0.995f, 1.005f};
-    PhaseAccumulatorRun runs[2];
-    Float4 previous[2];  // the previous sample's x^2 in lane 3
+    WidePhaseAccumulatorRun runs[2];
+    WideLanes previous[2];  // the previous sample's x^2 in the last lane
     for (int osc = 0; osc < 2; ++osc) {
         if (first) phases[osc].start(0);
-        runs[osc] = PhaseAccumulatorRun(phases[osc]);
-        previous[osc] = splat(previousSquare[osc]);
+        runs[osc] = WidePhaseAccumulatorRun(phases[osc]);
+        previous[osc] = allLanes<WideLanes>(previousSquare[osc]);
     }
     float* line[2] = {lines.a.data(), lines.b.data()};
     // A held note without pitch modulation keeps its pitch: then each oscillator's period and
-    // step, and the running sums of four steps, are the same all through.
-    bool steady = true;
-    for (int i = 1; i < frames; ++i) steady = steady && pitch[i] == pitch[0];
+    // step, and the running sums of a group's steps, are the same all through.
+    const bool steady = isConstant(pitch, frames);
     struct SteadyStep {
         float period;
         PhaseStep step;
-        UInt4 wholeSums, fractionSums;
+        UIntLanes<WideLanes> wholeSums, fractionSums;
     } steadySteps[2];
     if (steady) {
         for (int osc = 0; osc < 2; ++osc) {
             const float frequency = atLeast(kFactor[osc] * pitch[0], kPulseFloorHz);
             const PhaseStep step = splitIncrement<range>(frequency * inverseRate);
             steadySteps[osc] = {1.0f / frequency, step,
-                                runningSum(UInt4{} + std::uint32_t(step.whole)),
-                                runningSum(UInt4{} + std::uint32_t(step.fraction))};
+                                runningSum(UIntLanes<WideLanes>{} + std::uint32_t(step.whole)),
+                                runningSum(UIntLanes<WideLanes>{} + std::uint32_t(step.fraction))};
         }
     }
 
@@ -109,25 +127,25 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
                 if (!starting)
                     accumulator.advance(steady ? steadySteps[osc].step
                                                : splitIncrement<range>(frequency * inverseRate));
-                runs[osc] = PhaseAccumulatorRun(accumulator);
+                runs[osc] = WidePhaseAccumulatorRun(accumulator);
                 const float ramp =
                     static_cast<float>(accumulator.phase >> 6) * 1.1920929e-7f - 1.0f;  // 2^-23
                 square = ramp * ramp;
-                before = previous[osc][3];
-                previous[osc] = splat(square);
+                before = lastLane(previous[osc]);
+                previous[osc] = allLanes<WideLanes>(square);
             } else {
-                UInt4 phase30;
+                UIntLanes<V> phase30;
                 if (steady && !starting) {
                     phase30 = runs[osc].advanceBySums(steadySteps[osc].wholeSums,
                                                       steadySteps[osc].fractionSums);
                 } else {
-                    PhaseStep4 step = splitIncrement<range>(frequency * inverseRate);
+                    auto step = splitIncrement<range>(frequency * inverseRate);
                     if (starting) step.whole[0] = step.fraction[0] = 0;
                     phase30 = runs[osc].advance(step);
                 }
-                const Float4 ramp = toFloat(Int4(phase30 >> 6)) * 1.1920929e-7f - 1.0f;
+                const V ramp = toFloat(IntLanes<V>(phase30 >> 6)) * 1.1920929e-7f - 1.0f;
                 square = ramp * ramp;
-                before = lastThenFirstThree(previous[osc], square);
+                before = oneSampleEarlier(previous[osc], square);
                 previous[osc] = square;
             }
             V stepValue = (square - before) * period[osc];
@@ -173,9 +191,38 @@ void PulsePair::render(bool first, const float* pitch, const float* sweep, const
 
     for (int osc = 0; osc < 2; ++osc) {
         phases[osc] = runs[osc].state();
-        previousSquare[osc] = previous[osc][3];
+        previousSquare[osc] = lastLane(previous[osc]);
     }
     writeIndex = (writeIndex + frames) & kMask;
 }
 
+inline void PulsePair::catchUp(float inverseRate, float rate, PulseLines& lines) {
+    if (skippedFrames == 0) return;
+    constexpr float kFactor[2] = {0.995f, 1.005f};
+    // The samples before the last kPulseReadBack only advance the phases.
+    const std::int64_t rendered = std::min<std::int64_t>(skippedFrames, kPulseReadBack);
+    const std::int64_t passed = skippedFrames - rendered;
+    for (int osc = 0; osc < 2; ++osc) {
+        const float frequency = atLeast(kFactor[osc] * skippedPitch, kPulseFloorHz);
+        phases[osc].advance(splitIncrement<IncrementRange::Any>(frequency * inverseRate),
+                            static_cast<std::uint64_t>(passed));
+        if (passed > 0) {
+            const float ramp = static_cast<float>(phases[osc].phase >> 6) * 1.1920929e-7f - 1.0f;
+            previousSquare[osc] = ramp * ramp;
+        }
+    }
+    writeIndex = static_cast<int>((writeIndex + passed) & (kPulseLineLength - 1));
+    // The rest as an unheard run of the same pitch.
+    constexpr int kRun = 128;
+    float pitch[kRun];
+    std::fill(std::begin(pitch), std::end(pitch), skippedPitch);
+    skippedFrames = 0;
+    for (std::int64_t done = 0; done < rendered; done += kRun) {
+        const int frames = static_cast<int>(std::min<std::int64_t>(kRun, rendered - done));
+        render<IncrementRange::Any, false>(false, pitch, nullptr, nullptr, nullptr, inverseRate,
+                                           rate, lines, nullptr, nullptr, frames);
+    }
+}
+
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

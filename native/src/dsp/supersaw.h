@@ -1,17 +1,19 @@
 #pragma once
 
-// Seven detuned band-limited saws spread across the stereo field. Each saw runs four
-// consecutive samples at a time in the lanes of a vector (its phase accumulation as a running
-// sum, see PhaseAccumulatorRun), so nothing waits for the previous sample but the carried
-// phase, and each sample has its own stereo gains (the width may move every sample).
+// Seven detuned band-limited saws spread across the stereo field. Each saw runs consecutive
+// samples side by side in the lanes of a vector (its phase accumulation as a running sum, see
+// BasicPhaseAccumulatorRun), so nothing waits for the previous sample but the carried phase,
+// and each sample has its own stereo gains (the width may move every sample).
 
 #include <algorithm>
 #include <type_traits>
 
 #include "dsp/lanes.h"
 #include "dsp/phase_accumulator.h"
+#include "dsp/voice_isa.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 inline constexpr int kSupersawSaws = 7;
 
@@ -33,6 +35,21 @@ V supersawLeftGain(V position) {
 }
 inline constexpr float kSupersawCentreGain = 0.70710677f;
 
+// The left gains of the saws at pan positions -w, +0.66w, -0.33w, +0.33w, -0.66w, +w (the
+// centre saw aside) for a width w; the right gains are the same in reverse order.
+template <class V>
+struct PanGains {
+    V of[6];
+};
+
+template <class V>
+PanGains<V> panGains(V w) {
+    const V w66 = 0.66f * w;
+    const V w33 = 0.33f * w;
+    const auto gain = [](V position) { return supersawLeftGain(position); };
+    return {{gain(-w), gain(w66), gain(-w33), gain(w33), gain(-w66), gain(w)}};
+}
+
 struct Supersaw {
     PhaseAccumulator phases[kSupersawSaws];
     float previousPhase[kSupersawSaws] = {};  // output phase of the previous sample, cycles
@@ -50,32 +67,35 @@ template <IncrementRange range>
 void Supersaw::render(bool first, const float* pitch, const float* detune, const float* width,
                       const float* level, float inverseRate, float* left, float* right,
                       int frames) {
-    PhaseAccumulatorRun runs[kSupersawSaws];
-    Float4 previous[kSupersawSaws];  // the previous sample's phase in lane 3
+    WidePhaseAccumulatorRun runs[kSupersawSaws];
+    WideLanes previous[kSupersawSaws];  // the previous sample's phase in the last lane
     for (int k = 0; k < kSupersawSaws; ++k) {
         if (first) phases[k].start(kSupersawStartPhase[k]);
-        runs[k] = PhaseAccumulatorRun(phases[k]);
-        previous[k] = splat(previousPhase[k]);
+        runs[k] = WidePhaseAccumulatorRun(phases[k]);
+        previous[k] = allLanes<WideLanes>(previousPhase[k]);
     }
     // A held note without pitch modulation keeps its pitch and detune: then each saw's
-    // increment, and the running sums of four of its steps, are the same all through.
-    bool steady = true;
-    for (int i = 1; i < frames; ++i)
-        steady = steady && pitch[i] == pitch[0] && detune[i] == detune[0];
+    // increment, and the running sums of a group's steps, are the same all through.
+    const bool steady = isConstant(pitch, frames) && isConstant(detune, frames);
     struct SteadyStep {
         float increment;
         PhaseStep step;
-        UInt4 wholeSums, fractionSums;
+        UIntLanes<WideLanes> wholeSums, fractionSums;
     } steadySteps[kSupersawSaws];
     if (steady) {
         for (int k = 0; k < kSupersawSaws; ++k) {
             const float increment =
                 absolute((1.0f + detune[0] * kSupersawSpread[k]) * pitch[0]) * inverseRate;
             const PhaseStep step = splitIncrement<range>(increment);
-            steadySteps[k] = {increment, step, runningSum(UInt4{} + std::uint32_t(step.whole)),
-                              runningSum(UInt4{} + std::uint32_t(step.fraction))};
+            steadySteps[k] = {increment, step,
+                              runningSum(UIntLanes<WideLanes>{} + std::uint32_t(step.whole)),
+                              runningSum(UIntLanes<WideLanes>{} + std::uint32_t(step.fraction))};
         }
     }
+
+    // A width that holds still keeps the stereo gains.
+    const bool fixedWidth = isConstant(width, frames);
+    const PanGains<float> steadyGains = panGains(width[0]);
 
     forEachFrameGroup(frames, [&]<class V>(int i) {
         const V p = loadLanes<V>(pitch + i);
@@ -94,22 +114,22 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
                 if (!starting)
                     accumulator.advance(steady ? steadySteps[k].step
                                                : splitIncrement<range>(increment));
-                runs[k] = PhaseAccumulatorRun(accumulator);
+                runs[k] = WidePhaseAccumulatorRun(accumulator);
                 phase = accumulator.output();
-                before = previous[k][3];
-                previous[k] = splat(phase);
+                before = lastLane(previous[k]);
+                previous[k] = allLanes<WideLanes>(phase);
             } else {
-                UInt4 phase30;
+                UIntLanes<V> phase30;
                 if (steady && !starting) {
                     phase30 = runs[k].advanceBySums(steadySteps[k].wholeSums,
                                                     steadySteps[k].fractionSums);
                 } else {
-                    PhaseStep4 step = splitIncrement<range>(increment);
+                    auto step = splitIncrement<range>(increment);
                     if (starting) step.whole[0] = step.fraction[0] = 0;
                     phase30 = runs[k].advance(step);
                 }
-                phase = toFloat(Int4(phase30 >> 6)) * 5.9604645e-8f;  // 2^-24
-                before = lastThenFirstThree(previous[k], phase);
+                phase = toFloat(IntLanes<V>(phase30 >> 6)) * 5.9604645e-8f;  // 2^-24
+                before = oneSampleEarlier(previous[k], phase);
                 previous[k] = phase;
             }
             // Where the phase wrapped during the sample (a few samples in a hundred), average
@@ -129,11 +149,12 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
                 saw[k] = select(increment < 1.0f, saw[k], allLanes<V>(0.0f));
         }
 
-        // The saws sit at pan positions -w, +0.66w, -0.33w, centre, +0.33w, -0.66w, +w.
-        const V w = loadLanes<V>(width + i);
-        const V w66 = 0.66f * w;
-        const V w33 = 0.33f * w;
-        const auto gain = [](V position) { return supersawLeftGain(position); };
+        PanGains<V> g;
+        if (fixedWidth) {
+            for (int k = 0; k < 6; ++k) g.of[k] = allLanes<V>(steadyGains.of[k]);
+        } else {
+            g = panGains(loadLanes<V>(width + i));
+        }
         const V centre = allLanes<V>(kSupersawCentreGain);
         // Summed in pairs: saws 1 and 5, 3 and 7, then 2 and 6, 4.
         const auto sum = [&](V g1, V g2, V g3, V g5, V g6, V g7) {
@@ -141,16 +162,15 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
                    (saw[1] * g2 + saw[5] * g6 + saw[3] * centre);
         };
         const V scale = 0.25f * loadLanes<V>(level + i);
-        storeLanes(left + i,
-                   scale * sum(gain(-w), gain(w66), gain(-w33), gain(w33), gain(-w66), gain(w)));
-        storeLanes(right + i,
-                   scale * sum(gain(w), gain(-w66), gain(w33), gain(-w33), gain(w66), gain(-w)));
+        storeLanes(left + i, scale * sum(g.of[0], g.of[1], g.of[2], g.of[3], g.of[4], g.of[5]));
+        storeLanes(right + i, scale * sum(g.of[5], g.of[4], g.of[3], g.of[2], g.of[1], g.of[0]));
     });
 
     for (int k = 0; k < kSupersawSaws; ++k) {
         phases[k] = runs[k].state();
-        previousPhase[k] = previous[k][3];
+        previousPhase[k] = lastLane(previous[k]);
     }
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -11,6 +11,7 @@
 #include "dsp/zone_limits.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 namespace {
 
@@ -127,7 +128,7 @@ V keyTrackFactor(V glide, float keyTrack) {
     if constexpr (std::is_same_v<V, float>) {
         if (!(note >= kSmallestNormal)) factor = std::pow(note, keyTrack);
     } else if (anyLane(!(note >= kSmallestNormal))) {
-        for (int lane = 0; lane < 4; ++lane)
+        for (int lane = 0; lane < kLaneCount<V>; ++lane)
             if (!(note[lane] >= kSmallestNormal)) factor[lane] = std::pow(note[lane], keyTrack);
     }
     return factor;
@@ -159,11 +160,12 @@ struct Voice::BlockControls {
     }
 };
 
-// What each filter takes from the chunk's signals: its coefficients for four frames from i,
-// its maps, and its input from a channel's mix. Both filters use g = tan(pi fc / fs): the acid
-// filter's corner fa is fc/2 and its angle fa 2 pi / fs the same pi fc / fs.
+// What each filter takes from the chunk's signals: its coefficients for a group of frames from
+// i (the widest lanes' worth), their maps, and its input from a channel's mix. Both filters use
+// g = tan(pi fc / fs): the acid filter's corner fa is fc/2 and its angle fa 2 pi / fs the same
+// pi fc / fs.
 struct Voice::AcidPolicy {
-    using Coefficients = AcidCoefficients<Float4>;
+    using Coefficients = AcidCoefficients<WideLanes>;
     static constexpr float kStateLimit = kAcidStateLimit;
     static Coefficients coefficients(const ChunkSignals& s, int i);
     static void maps(const Coefficients& c, FourStateMap* maps) { acidMaps(c, maps); }
@@ -174,7 +176,7 @@ struct Voice::AcidPolicy {
 };
 
 struct Voice::LadderPolicy {
-    using Coefficients = LadderCoefficients<Float4>;
+    using Coefficients = LadderCoefficients<WideLanes>;
     static constexpr float kStateLimit = kLadderStateLimit;
     static Coefficients coefficients(const ChunkSignals& s, int i);
     static void maps(const Coefficients& c, FourStateMap* maps) { ladderMaps(c, maps); }
@@ -189,13 +191,15 @@ struct Voice::ChunkSignals {
     float glide[kChunk];  // Hz
     std::int32_t noise[kChunk];
     float randomLevel[kChunk];  // the noise as the LFOs' random level
-    float lfo1[kChunk];
+    float lfo1[kChunk];         // the shapes, then the smoothed outputs
     float lfo2[kChunk];
     float held[kChunk];  // gate counters, samples
     float released[kChunk];
     float filterLevel[kChunk];
-    float ampLevel[kChunk];
-    float ampBefore;  // the amplitude envelope's level before the chunk
+    // The amplitude envelope's level before the chunk, then after each frame.
+    float ampLevels[1 + kChunk];
+    float* ampLevel = ampLevels + 1;
+    float velocity[kChunk];  // smoothed gain
     float hooverLevel[kChunk];
     // Modulated controls.
     float detune[kChunk];
@@ -210,11 +214,11 @@ struct Voice::ChunkSignals {
     float pitch[kChunk];      // Hz
     float subCoefficient[kChunk];
     float noiseAndSample[kChunk];  // the noise and sample-layer contributions
-    // Filter controls, padded to whole groups of four frames for the map builders.
-    float cutoff[kChunk + 3];  // Hz
-    float resonance[kChunk + 3];
-    float prewarp[kChunk + 3];     // tan(pi fc / fs)
-    float normalized[kChunk + 3];  // the acid filter's normalized cutoff
+    // Filter controls, padded to whole groups of frames for the map builders.
+    float cutoff[kChunk + kFilterGroup - 1];  // Hz
+    float resonance[kChunk + kFilterGroup - 1];
+    float prewarp[kChunk + kFilterGroup - 1];     // tan(pi fc / fs)
+    float normalized[kChunk + kFilterGroup - 1];  // the acid filter's normalized cutoff
     float volume[kChunk];
     float panLeft[kChunk];
     float panRight[kChunk];
@@ -226,12 +230,14 @@ struct Voice::ChunkSignals {
 };
 
 Voice::AcidPolicy::Coefficients Voice::AcidPolicy::coefficients(const ChunkSignals& s, int i) {
-    return acidCoefficients(loadLanes<Float4>(s.prewarp + i), loadLanes<Float4>(s.resonance + i),
-                            loadLanes<Float4>(s.normalized + i));
+    return acidCoefficients(loadLanes<WideLanes>(s.prewarp + i),
+                            loadLanes<WideLanes>(s.resonance + i),
+                            loadLanes<WideLanes>(s.normalized + i));
 }
 
 Voice::LadderPolicy::Coefficients Voice::LadderPolicy::coefficients(const ChunkSignals& s, int i) {
-    return ladderCoefficients(loadLanes<Float4>(s.prewarp + i), loadLanes<Float4>(s.resonance + i));
+    return ladderCoefficients(loadLanes<WideLanes>(s.prewarp + i),
+                              loadLanes<WideLanes>(s.resonance + i));
 }
 
 Voice::Voice() : tables_(&lfoTables()) { initializeInstance(kDefaultSampleRate); }
@@ -250,9 +256,9 @@ void Voice::clearState() {
     started_ = false;
     previousGate_ = 0.0f;
     played_ = false;
-    glide_ = 0.0f;
     noise_ = {};
     lfos_ = {};
+    smoothers_ = {};
     hoover_ = {};
     supersaw_ = {};
     pulses_ = {};
@@ -263,7 +269,6 @@ void Voice::clearState() {
     counters_ = {};
     filterEnvelope_ = {};
     ampEnvelope_ = {};
-    velocity_ = 0.0f;
     ladder_ = {};
     acid_ = {};
     // Not-a-number never equals a new input, so every cache is filled on first use.
@@ -368,25 +373,24 @@ void Voice::process(int count, const float* const* inputs, float* const* outputs
 // The per-sample steps run as a series of passes over the chunk, each pass one part of the
 // steps for every sample. Every pass uses only what earlier passes computed for the same or
 // earlier samples, so the arithmetic is that of one sample after another. The passes are split
-// by what waits for the previous sample: the recursions (glide, noise, LFOs, the two sines,
-// velocity, filter states) run sample by sample; everything else, the oscillators' integer
-// phases among it, four samples at a time.
+// by what waits for the previous sample: the recursions (the LFO phases, the smoothers of glide,
+// LFOs and velocity side by side, the two sines, the filter states) run sample by sample;
+// everything else, the noise and the oscillators' integer phases among it, a vector's width of
+// samples at a time (four, or eight where the instruction set has AVX2).
 void Voice::renderChunk(const BlockControls& c, int frames, const float* sampleLayer, float* left,
                         float* right) {
     ChunkSignals s;
     renderControlSignals(c, frames, sampleLayer, s);
 
-    const float limit = smallIncrementPitchLimit(rate_.rate);
-    bool small = true;
-    for (int i = 0; i < frames; ++i) small &= absolute(s.pitch[i]) <= limit;
+    const bool small = allWithin(s.pitch, frames, smallIncrementPitchLimit(rate_.rate));
     if (small && c.pulsesAudible)
-        renderSources<IncrementRange::Small, true>(c, frames, s);
+        renderSources<IncrementRange::Small, true>(frames, s);
     else if (small)
-        renderSources<IncrementRange::Small, false>(c, frames, s);
+        renderSources<IncrementRange::Small, false>(frames, s);
     else if (c.pulsesAudible)
-        renderSources<IncrementRange::Any, true>(c, frames, s);
+        renderSources<IncrementRange::Any, true>(frames, s);
     else
-        renderSources<IncrementRange::Any, false>(c, frames, s);
+        renderSources<IncrementRange::Any, false>(frames, s);
 
     if (c.acid)
         renderFilter<AcidPolicy>(acid_, acidMap_, frames, s, left, right);
@@ -407,30 +411,25 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
 
     // A voice's first note starts its glide at its own pitch; later notes glide from the
     // pitch before.
-    float glide = glide_;
-    if (trigger && !played_) glide = c.freq;
+    if (trigger && !played_) smoothers_.state[0] = c.freq;
     played_ = played_ || trigger;
-    NoiseGenerator noise = noise_;
-    for (int i = 0; i < frames; ++i) {
-        glide = flushToZero(c.glidePole * glide + c.glideWeight);
-        s.glide[i] = glide;
-        s.noise[i] = noise.step();
-        s.randomLevel[i] = noiseRandomLevel(s.noise[i]);
-    }
-    glide_ = glide;
-    noise_ = noise;
-    lfos_.render(trigger, c.lfo, s.randomLevel, *tables_, rate_.lfoPole, rate_.lfoPoleComplement,
-                 s.lfo1, s.lfo2, frames);
+    noise_.render(s.noise, frames);
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        storeLanes(s.randomLevel + i, noiseRandomLevel(loadLanes<IntLanes<V>>(s.noise + i)));
+    });
+    lfos_.render(trigger, c.lfo, s.randomLevel, *tables_, s.lfo1, s.lfo2, frames);
     counters_.render(c.gate, gateBefore, s.held, s.released, frames);
     renderEnvelope(filterEnvelope_, trigger, s.held, s.released, c.filterTimes, s.filterLevel,
                    frames);
-    s.ampBefore = ampEnvelope_.level;
+    s.ampLevels[0] = ampEnvelope_.level;
     renderEnvelope(ampEnvelope_, trigger, s.held, s.released, c.ampTimes, s.ampLevel, frames);
     hoover_.render(gateRose, rate_.hooverAttackLength, rate_.inverseHooverAttackLength,
                    rate_.hooverDecayPerSample, s.hooverLevel, frames);
+    renderSmoothers(c, frames, s);
 
-    // The rest takes four frames at a time, in several passes: each pass's chain of dependent
-    // operations stays short enough for the processor to overlap neighbouring groups.
+    // The rest takes a vector's width of frames at a time, in several passes: each pass's chain
+    // of dependent operations stays short enough for the processor to overlap neighbouring
+    // groups.
     const auto modulation = [&]<class V>(int i, ModTarget target) {
         return loadLanes<V>(s.lfo1 + i) * c.depthOf(0, target) +
                loadLanes<V>(s.lfo2 + i) * c.depthOf(1, target);
@@ -538,8 +537,8 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
         if (c.acid)
             storeLanes(s.normalized + i, clampTo(fastLog10(cutoff * 0.05f) / 3.0f, 0.0f, 0.97f));
     });
-    // The map builders read whole groups of four frames: repeat the last frame's controls.
-    for (int i = frames; i % 4 != 0; ++i) {
+    // The map builders read whole groups of frames: repeat the last frame's controls.
+    for (int i = frames; i % kFilterGroup != 0; ++i) {
         s.cutoff[i] = s.cutoff[frames - 1];
         s.resonance[i] = s.resonance[frames - 1];
         s.prewarp[i] = s.prewarp[frames - 1];
@@ -547,26 +546,69 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     }
 }
 
-// The oscillators, sub, noise and sample layer into the two mixes, and the smoothed velocity.
+// The glide, the smoothing of both LFOs and the velocity, each a one-pole recursion, side by
+// side. The glide follows the note frequency; the velocity glides while the voice sounds and
+// jumps on a silent one (a pole of 0 and the gain as the input term).
+void Voice::renderSmoothers(const BlockControls& c, int frames, ChunkSignals& s) {
+    Float4 poles[kChunk];
+    Float4 inputs[kChunk];
+    Float4 out[kChunk];
+    forEachFrameGroup<Float4>(frames, [&]<class V>(int i) {
+        const auto sounding = loadLanes<V>(s.ampLevels + i) > 0.0f;  // before each frame
+        V pole[4] = {allLanes<V>(c.glidePole), allLanes<V>(rate_.lfoPole),
+                     allLanes<V>(rate_.lfoPole),
+                     select(sounding, allLanes<V>(rate_.velocityPole), allLanes<V>(0.0f))};
+        V input[4] = {allLanes<V>(c.glideWeight),
+                      rate_.lfoPoleComplement * loadLanes<V>(s.lfo1 + i),
+                      rate_.lfoPoleComplement * loadLanes<V>(s.lfo2 + i),
+                      select(sounding, allLanes<V>(c.gainStep), allLanes<V>(c.gain))};
+        if constexpr (std::is_same_v<V, float>) {
+            poles[i] = Float4{pole[0], pole[1], pole[2], pole[3]};
+            inputs[i] = Float4{input[0], input[1], input[2], input[3]};
+        } else {
+            transpose(pole[0], pole[1], pole[2], pole[3]);
+            transpose(input[0], input[1], input[2], input[3]);
+            for (int k = 0; k < 4; ++k) {
+                poles[i + k] = pole[k];
+                inputs[i + k] = input[k];
+            }
+        }
+    });
+    smoothers_.render(poles, inputs, out, frames);
+    forEachFrameGroup<Float4>(frames, [&]<class V>(int i) {
+        V lanes[4];
+        if constexpr (std::is_same_v<V, float>) {
+            for (int k = 0; k < 4; ++k) lanes[k] = out[i][k];
+        } else {
+            for (int k = 0; k < 4; ++k) lanes[k] = out[i + k];
+            transpose(lanes[0], lanes[1], lanes[2], lanes[3]);
+        }
+        storeLanes(s.glide + i, lanes[0]);
+        storeLanes(s.lfo1 + i, lanes[1]);
+        storeLanes(s.lfo2 + i, lanes[2]);
+        storeLanes(s.velocity + i, lanes[3]);
+    });
+}
+
+// The oscillators, sub, noise and sample layer into the two mixes.
 template <IncrementRange range, bool pulsesAudible>
-void Voice::renderSources(const BlockControls& c, int frames, ChunkSignals& s) {
+void Voice::renderSources(int frames, ChunkSignals& s) {
     const bool first = !started_;
     started_ = true;
 
-    // The recursions of this part that are not phases, in one loop: the two sines (the
-    // pulses' width sweep, a 0.7 Hz sine, and the sub at half the pitch) and the velocity,
-    // which glides while the voice sounds and jumps on a silent one. A chunk in which the
-    // sub's pitch jumps takes the loop that keeps its swing through the jumps.
+    // The two sines: the pulses' width sweep, a 0.7 Hz sine, and the sub at half the pitch. A
+    // chunk in which the sub's pitch jumps takes the loop that keeps its swing through the
+    // jumps. Their states, of amplitude about 1, hardly ever come near enough to 0 to be
+    // flushed, so the chunk runs without the flush and only runs again with it when one did.
     bool subJumps = absolute(s.subCoefficient[0] - subCoefficient_) > kSubJump;
     forEachFrameGroup(frames - 1, [&]<class V>(int i) {
         const V step = loadLanes<V>(s.subCoefficient + i + 1) - loadLanes<V>(s.subCoefficient + i);
         subJumps |= anyLane(absolute(step) > kSubJump);
     });
-    SineRecursion4 sines = sines_;
-    float velocity = velocity_;
-    float previousAmp = s.ampBefore;
-    const auto run = [&]<bool keepSubSwing>() {
+    const auto runSines = [&]<bool keepSubSwing, bool flushed>() {
+        SineRecursion4 sines = sines_;
         float previousSub = subCoefficient_;
+        Int4 changed{};
         for (int i = 0; i < frames; ++i) {
             const float sub = s.subCoefficient[i];
             if constexpr (keepSubSwing) {
@@ -579,29 +621,43 @@ void Voice::renderSources(const BlockControls& c, int frames, ChunkSignals& s) {
                 previousSub = sub;
             }
             const Float4 kick = first && i == 0 ? Float4{1.0f, 1.0f, 0.0f, 0.0f} : Float4{};
-            const Float4 out =
-                sines.step(Float4{rate_.widthSineCoefficient, sub, 0.0f, 0.0f}, kick);
+            const Float4 out = sines.template step<flushed>(
+                Float4{rate_.widthSineCoefficient, sub, 0.0f, 0.0f}, kick);
+            // Both sines use lanes 0 and 1 of the states.
+            if constexpr (!flushed) changed |= changedByFlush(interleaveLow(sines.s1, sines.s2));
             s.sweep[i] = 0.4f * out[0];
             s.sub[i] = out[1];
-            velocity = previousAmp > 0.0f ? flushToZero(velocity * rate_.velocityPole + c.gainStep)
-                                          : flushToZero(c.gain);
-            previousAmp = s.ampLevel[i];
-            s.level[i] = 0.35f * s.ampLevel[i] * velocity;
         }
+        if (anyLane(changed)) return false;
+        sines_ = sines;
+        return true;
+    };
+    const auto runSinesKeeping = [&]<bool keepSubSwing>() {
+        if (!runSines.template operator()<keepSubSwing, false>())
+            runSines.template operator()<keepSubSwing, true>();
     };
     if (subJumps)
-        run.template operator()<true>();
+        runSinesKeeping.template operator()<true>();
     else
-        run.template operator()<false>();
-    sines_ = sines;
+        runSinesKeeping.template operator()<false>();
     subCoefficient_ = s.subCoefficient[frames - 1];
-    velocity_ = velocity;
+    forEachFrameGroup(frames, [&]<class V>(int i) {
+        storeLanes(s.level + i,
+                   0.35f * loadLanes<V>(s.ampLevel + i) * loadLanes<V>(s.velocity + i));
+    });
 
     supersaw_.render<range>(first, s.pitch, s.detune, s.width, s.supersawLevel, rate_.inverseRate,
                             s.mixLeft, s.mixRight, frames);
-    pulses_.render<range, pulsesAudible>(first, s.pitch, s.sweep, s.pulseLevel, s.width,
-                                         rate_.inverseRate, rate_.rate, pulseLines_, s.mixLeft,
-                                         s.mixRight, frames);
+    // Unheard pulses at a steady pitch are only counted, and caught up exactly once they are
+    // heard or the pitch moves.
+    if (!pulsesAudible && !first && pulses_.canSkip(s.pitch, frames)) {
+        pulses_.skip(s.pitch[0], frames);
+    } else {
+        pulses_.catchUp(rate_.inverseRate, rate_.rate, pulseLines_);
+        pulses_.render<range, pulsesAudible>(first, s.pitch, s.sweep, s.pulseLevel, s.width,
+                                             rate_.inverseRate, rate_.rate, pulseLines_, s.mixLeft,
+                                             s.mixRight, frames);
+    }
     // The sub, noise and the sample layer, the same in both channels.
     forEachFrameGroup(frames, [&]<class V>(int i) {
         const V mono = loadLanes<V>(s.subLevel + i) * loadLanes<V>(s.sub + i) +
@@ -613,19 +669,19 @@ void Voice::renderSources(const BlockControls& c, int frames, ChunkSignals& s) {
 
 // The filter in runs of kFilterRun frames: the maps of a run (or the cached one when its
 // cutoff and resonance repeat), the recursion, then volume, pan and the output. The
-// coefficients of every group of four frames are computed before any of their maps, as each
-// is a long chain of divisions: that way the chains of neighbouring groups overlap.
+// coefficients of every group of frames are computed before any of their maps, as each is a
+// long chain of divisions: that way the chains of neighbouring groups overlap.
 template <class Filter>
 void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, int frames,
                          const ChunkSignals& s, float* left, float* right) {
-    FourStateFilter filter = filterState;  // in registers through the run
-    typename Filter::Coefficients coefficients[kFilterRun / 4];
+    WideFourStateFilter filter(filterState);  // in registers through the run
+    typename Filter::Coefficients coefficients[kFilterRun / kFilterGroup];
     FourStateMap maps[kFilterRun];
     Float4 input[kFilterRun];  // left in lanes 0 and 2, right in lanes 1 and 3
     Float4 filtered[kFilterRun];
     for (int start = 0; start < frames; start += kFilterRun) {
         const int count = std::min(kFilterRun, frames - start);
-        forEachFrameGroup(count, [&]<class V>(int k) {
+        forEachFrameGroup<Float4>(count, [&]<class V>(int k) {
             const V l = Filter::input(loadLanes<V>(s.mixLeft + start + k));
             const V r = Filter::input(loadLanes<V>(s.mixRight + start + k));
             if constexpr (std::is_same_v<V, float>) {
@@ -639,16 +695,16 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
                 input[k + 3] = __builtin_shuffle(high, Int4{2, 3, 2, 3});
             }
         });
-        bool repeats = true;
-        for (int i = start; i < start + count; ++i)
-            repeats = repeats && s.cutoff[i] == cache.cutoff && s.resonance[i] == cache.resonance;
+        const bool repeats = allEqual(s.cutoff + start, count, cache.cutoff) &&
+                             allEqual(s.resonance + start, count, cache.resonance);
         if (repeats) {
             for (int i = 0; i < count; ++i)
                 filtered[i] = filter.step(cache.map, input[i], Filter::kStateLimit);
         } else {
-            for (int i = 0; i < count; i += 4)
-                coefficients[i / 4] = Filter::coefficients(s, start + i);
-            for (int i = 0; i < count; i += 4) Filter::maps(coefficients[i / 4], maps + i);
+            for (int i = 0; i < count; i += kFilterGroup)
+                coefficients[i / kFilterGroup] = Filter::coefficients(s, start + i);
+            for (int i = 0; i < count; i += kFilterGroup)
+                Filter::maps(coefficients[i / kFilterGroup], maps + i);
             for (int i = 0; i < count; ++i)
                 filtered[i] = filter.step(maps[i], input[i], Filter::kStateLimit);
             cache.cutoff = s.cutoff[start + count - 1];
@@ -656,7 +712,7 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
             cache.map = maps[count - 1];
         }
 
-        forEachFrameGroup(count, [&]<class V>(int k) {
+        forEachFrameGroup<Float4>(count, [&]<class V>(int k) {
             const int i = start + k;
             V filteredLeft, filteredRight;
             if constexpr (std::is_same_v<V, float>) {
@@ -676,4 +732,7 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
     filterState = filter;
 }
 
+dsp* newVoice() { return new Voice; }
+
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -14,13 +14,16 @@
 #include "dsp/lanes.h"
 #include "dsp/lfo.h"
 #include "dsp/noise_generator.h"
+#include "dsp/one_poles.h"
 #include "dsp/phase_accumulator.h"
 #include "dsp/pulse_pair.h"
 #include "dsp/sine_recursion.h"
 #include "dsp/supersaw.h"
+#include "dsp/voice_isa.h"
 #include "dsp/voice_rate_constants.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // What the LFOs can move, in the order of the depth controls' target numbers.
 enum class ModTarget {
@@ -67,6 +70,7 @@ private:
     struct LadderPolicy;
     static constexpr int kChunk = 128;     // frames rendered per pass
     static constexpr int kFilterRun = 32;  // frames whose filter maps are built at once
+    static constexpr int kFilterGroup = kLaneCount<WideLanes>;  // frames per map build
 
     // A filter's map for the last cutoff and resonance it was built for, reused while they
     // repeat exactly (a held note once its filter envelope has settled).
@@ -83,8 +87,9 @@ private:
     // per-sample units keep their state in registers.
     [[gnu::flatten]] void renderControlSignals(const BlockControls& c, int frames,
                                                const float* sampleLayer, ChunkSignals& s);
+    void renderSmoothers(const BlockControls& c, int frames, ChunkSignals& s);
     template <IncrementRange range, bool pulsesAudible>
-    [[gnu::flatten]] void renderSources(const BlockControls& c, int frames, ChunkSignals& s);
+    [[gnu::flatten]] void renderSources(int frames, ChunkSignals& s);
     template <class Filter>
     [[gnu::flatten]] void renderFilter(FourStateFilter& filter, FilterMapCache& cache, int frames,
                                        const ChunkSignals& s, float* left, float* right);
@@ -98,9 +103,11 @@ private:
     bool started_ = false;  // the first-sample marker
     float previousGate_ = 0.0f;
     bool played_ = false;  // a note has started
-    float glide_ = 0.0f;   // Hz
     NoiseGenerator noise_;
     LfoPair lfos_;
+    // The one-pole smoothers: the glide (Hz), the outputs of LFO 1 and 2 and the velocity, in
+    // lanes 0 to 3.
+    OnePoles4 smoothers_;
     HooverEnvelope hoover_;
     Supersaw supersaw_;
     PulsePair pulses_;
@@ -110,7 +117,6 @@ private:
     GateCounters counters_;
     FilterEnvelope filterEnvelope_;
     AmpEnvelope ampEnvelope_;
-    float velocity_ = 0.0f;  // smoothed gain
     FourStateFilter ladder_;
     FourStateFilter acid_;
 
@@ -122,4 +128,8 @@ private:
     FilterMapCache acidMap_;
 };
 
+// A new Voice of this copy's instruction set, owned by the caller (see makeVoice).
+dsp* newVoice();
+
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #include "dsp/working_rate.h"
 
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 VoiceRateConstants voiceRateConstants(int sampleRate) {
     const float fs = workingRate(sampleRate);
@@ -27,4 +28,5 @@ VoiceRateConstants voiceRateConstants(int sampleRate) {
     return c;
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -2,7 +2,10 @@
 
 // The Voice block's constants that depend only on the working rate fs.
 
+#include "dsp/voice_isa.h"
+
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 struct VoiceRateConstants {
     float rate = 0.0f;  // fs, Hz
@@ -23,4 +26,5 @@ struct VoiceRateConstants {
 
 VoiceRateConstants voiceRateConstants(int sampleRate);
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "dsp/voice_isa.h"
+
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 // The rate a block is usable at from construction, until the engine initializes it with the
 // host's rate.
@@ -13,4 +16,5 @@ inline float workingRate(int sampleRate) {
     return rate < 50.0f ? 50.0f : (rate > 192000.0f ? 192000.0f : rate);
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/voice_isa.h"
+
 namespace korvane {
+inline namespace KORVANE_VOICE_ISA {
 
 inline float limitZone(float x, float lo, float hi) {
     return std::isnan(x) ? 0.0f : std::clamp(x, lo, hi);
@@ -20,4 +23,5 @@ inline float limitZoneMagnitude(float x) {
     return limitZone(x, -kZoneMagnitudeLimit, kZoneMagnitudeLimit);
 }
 
+}  // namespace KORVANE_VOICE_ISA
 }  // namespace korvane

@@ -8,7 +8,7 @@
 #include "dsp/effects.h"
 #include "dsp/flush.h"
 #include "dsp/lanes.h"
-#include "dsp/voice.h"
+#include "dsp/voice_factory.h"
 #include "dsp/zones.h"
 
 namespace korvane {
@@ -54,7 +54,7 @@ constexpr bool isPhaseControl(int n) {
 
 }  // namespace
 
-SynthEngine::SynthEngine(int sampleRate, int voiceCount)
+SynthEngine::SynthEngine(int sampleRate, int voiceCount, InstructionSet voicePath)
     : sampleRate_(std::max(sampleRate, 1)),
       voices_(static_cast<std::size_t>(std::max(voiceCount, 1))),
       samples_(makeSampleBuffers()),
@@ -67,7 +67,7 @@ SynthEngine::SynthEngine(int sampleRate, int voiceCount)
 
     const std::array<std::string, kModControlCount> modLabels = modControlLabels();
     for (VoiceSlot& slot : voices_) {
-        slot.voice = std::make_unique<Voice>();
+        slot.voice = makeVoice(voicePath);
         slot.voice->initialize(sampleRate_);
         Zones zones;
         slot.voice->declareControls(zones);

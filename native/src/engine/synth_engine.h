@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dsp/dsp.h"
+#include "dsp/voice_factory.h"
 #include "engine/arpeggiator.h"
 #include "engine/engine_event.h"
 #include "engine/held_keys.h"
@@ -31,8 +32,10 @@ public:
     // Quiet frames after which a released voice is free again.
     static constexpr int kVoiceFreeFrames = 1024;
 
-    // sampleRate in Hz (rounded host rate); at least one voice is built.
-    SynthEngine(int sampleRate, int voiceCount);
+    // sampleRate in Hz (rounded host rate); at least one voice is built, for the given
+    // instruction-set path (every supported one sounds the same; tests and benchmarks compare
+    // them).
+    SynthEngine(int sampleRate, int voiceCount, InstructionSet voicePath = voiceInstructionSet());
     ~SynthEngine();
     SynthEngine(const SynthEngine&) = delete;
     SynthEngine& operator=(const SynthEngine&) = delete;

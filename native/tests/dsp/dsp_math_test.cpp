@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "dsp/fast_math.h"
+#include "dsp/flush.h"
 #include "dsp/lanes.h"
 #include "dsp/phase_accumulator.h"
 
@@ -104,6 +106,20 @@ struct ReferencePhase {
     }
 };
 
+TEST(Flush, ChangedByFlushNamesTheLanesTheFlushWouldChange) {
+    const float min = std::numeric_limits<float>::min();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Float4 values[] = {{0.0f, -0.0f, min, -min},
+                             {std::nextafter(min, 1.0f), min / 8, -1e-40f, nan},
+                             {1.0f, -3e-30f, 1e-38f, 2e-38f}};
+    for (const Float4 x : values) {
+        const Int4 changed = changedByFlush(x);
+        const Float4 flushed = flushToZero(x);
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(changed[lane] != 0, bitsOf(flushed[lane]) != bitsOf(x[lane])) << x[lane];
+    }
+}
+
 TEST(PhaseAccumulator, FollowsTheIntegerStepsOneSampleOrFourAtATime) {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> increment(-3.0f, 3.0f);
@@ -129,6 +145,20 @@ TEST(PhaseAccumulator, FollowsTheIntegerStepsOneSampleOrFourAtATime) {
             ASSERT_EQ(run.state().fraction, single.fraction);
         }
     }
+    // Many samples of one step at once land where as many single advances do, for steps of
+    // either sign and counts far beyond a cycle.
+    for (const float inc : {440.0f / 48000.0f, -0.37f, 0.4999f, 2.6f}) {
+        for (const std::uint64_t samples : {0ull, 1ull, 7ull, 100000ull}) {
+            PhaseAccumulator stepped, jumped;
+            stepped.start(123456789u);
+            jumped = stepped;
+            for (std::uint64_t i = 0; i < samples; ++i) stepped.advance(inc);
+            jumped.advance(PhaseStep::split(inc), samples);
+            EXPECT_EQ(jumped.phase, stepped.phase) << inc << " " << samples;
+            EXPECT_EQ(jumped.fraction, stepped.fraction) << inc << " " << samples;
+        }
+    }
+
     // The output is the top 24 of the 30 bits.
     PhaseAccumulator single;
     single.start(150323855u);

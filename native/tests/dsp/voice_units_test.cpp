@@ -19,6 +19,7 @@
 #include "dsp/ladder_filter.h"
 #include "dsp/lfo.h"
 #include "dsp/noise_generator.h"
+#include "dsp/one_poles.h"
 #include "dsp/pulse_pair.h"
 #include "dsp/sine_recursion.h"
 #include "dsp/supersaw.h"
@@ -59,19 +60,18 @@ TEST(LfoTables, FollowTheirFormulas) {
     EXPECT_EQ(&lfoTables(), &tables);  // built once
 }
 
-// LFO 1 of a pair, one sample at a time; LFO 2 runs the same settings and must agree.
+// LFO 1 of a pair, one sample at a time; LFO 2 runs the same settings and must agree. Returns
+// the shape value.
 struct LfoRun {
     LfoPair lfos;
     LfoSettings settings;
     float phase() const { return lfos.phase[0]; }
     float held() const { return lfos.held[0]; }
     float step(bool trigger, float randomLevel = 0.0f) {
-        const float pole = std::exp(-1000.0f / 48000.0f);
-        float out1, out2;
-        lfos.render(trigger, {settings, settings}, &randomLevel, lfoTables(), pole, 1.0f - pole,
-                    &out1, &out2, 1);
-        EXPECT_EQ(out1, out2);
-        return out1;
+        float shape1, shape2;
+        lfos.render(trigger, {settings, settings}, &randomLevel, lfoTables(), &shape1, &shape2, 1);
+        EXPECT_EQ(shape1, shape2);
+        return shape1;
     }
 };
 
@@ -88,8 +88,7 @@ TEST(Lfo, OnceModeHoldsTheLastValueOfItsCycle) {
         float out = 0;
         for (int i = 0; i < 60000; ++i) out = run.step(false);
         EXPECT_EQ(run.phase(), 1.0f);
-        // The smoothing settles within float rounding of the held shape value.
-        EXPECT_NEAR(out, c.held, 5e-6);
+        EXPECT_EQ(out, c.held);
     }
 }
 
@@ -104,28 +103,41 @@ TEST(Lfo, ShapesAndTriggers) {
     run.step(true);
     EXPECT_EQ(run.phase(), 0.25f);
 
-    // Random: a new level on a trigger and at each wrap, held in between; the output is the
-    // 1 ms smoothing of the shape.
+    // Random: a new level on a trigger and at each wrap, held in between.
     LfoRun random;
     random.settings = {0.3f, LfoShape::Random, false, 0.0f};
-    random.step(true, 0.5f);
+    EXPECT_EQ(random.step(true, 0.5f), 0.5f);
     EXPECT_EQ(random.held(), 0.5f);
     random.step(false, -0.7f);  // phase 0.3
     random.step(false, -0.7f);  // 0.6
-    random.step(false, -0.7f);  // 0.9
-    EXPECT_EQ(random.held(), 0.5f);
-    random.step(false, -0.7f);  // wraps to 0.2
-    EXPECT_EQ(random.held(), -0.7f);
-    const float pole = std::exp(-1000.0f / 48000.0f);
-    double smoothed = 0;
-    for (const double shape : {0.5, 0.5, 0.5, 0.5, -0.7, -0.7}) smoothed = pole * smoothed + (1 - pole) * shape;
-    EXPECT_NEAR(random.step(false, 0.1f), smoothed, 1e-6);
+    EXPECT_EQ(random.step(false, -0.7f), 0.5f);   // 0.9
+    EXPECT_EQ(random.step(false, -0.7f), -0.7f);  // wraps to 0.2
+    EXPECT_EQ(random.step(false, 0.1f), -0.7f);
 
     EXPECT_EQ(lfoShapeFromControl(0.99f), LfoShape::Sine);
     EXPECT_EQ(lfoShapeFromControl(1.0f), LfoShape::Triangle);
     EXPECT_EQ(lfoShapeFromControl(5.5f), LfoShape::Random);
     EXPECT_EQ(lfoShapeFromControl(9.0f), LfoShape::Pump);
     EXPECT_EQ(lfoShapeFromControl(std::nanf("")), LfoShape::Sine);
+}
+
+TEST(OnePoles4, EachLaneFollowsItsOwnPolesAndInputsAndFlushesTinyStates) {
+    OnePoles4 smoothers;
+    smoothers.state = Float4{1.0f, 2.0f, 1e-30f, -3.0f};
+    const Float4 a[3] = {
+        {0.5f, 0.9f, 1e-9f, 0.0f}, {0.5f, 0.9f, 1e-9f, 0.0f}, {0.25f, 0.0f, 1.0f, 1.0f}};
+    const Float4 b[3] = {
+        {0.0f, 1.0f, 0.0f, 0.75f}, {1.0f, 1.0f, 0.0f, 0.75f}, {0.0f, 0.125f, 0.0f, 0.0f}};
+    Float4 out[3];
+    smoothers.render(a, b, out, 3);
+    const float expected[3][4] = {
+        {0.5f, 2.8f, 0.0f, 0.75f},  // 1e-39 is flushed; a pole of 0 takes the input at once
+        {1.25f, 0.9f * 2.8f + 1.0f, 0.0f, 0.75f},
+        {0.3125f, 0.125f, 0.0f, 0.75f}};
+    for (int i = 0; i < 3; ++i)
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(out[i][lane], expected[i][lane]) << i << lane;
+    EXPECT_EQ(smoothers.state[0], 0.3125f);
 }
 
 TEST(NoiseGenerator, IsTheLinearCongruentialSequence) {
@@ -142,6 +154,14 @@ TEST(NoiseGenerator, IsTheLinearCongruentialSequence) {
     }
     EXPECT_EQ(noiseAudio(std::int32_t(-2147483647 - 1)), -0.5f);
     EXPECT_EQ(noiseRandomLevel(std::int32_t(-2147483647 - 1)), -1.0f);
+
+    // Four steps at a time give the same sequence, however the runs are cut.
+    NoiseGenerator stepped = noise, rendered = noise;
+    for (const int frames : {1, 4, 7, 128, 3}) {
+        std::vector<std::int32_t> values(frames);
+        rendered.render(values.data(), frames);
+        for (int i = 0; i < frames; ++i) ASSERT_EQ(values[i], stepped.step()) << frames << " " << i;
+    }
 }
 
 TEST(HooverEnvelope, RisesInHalfAMillisecondAndFallsIn180) {
@@ -373,6 +393,54 @@ std::vector<float> pulseRun(float pitch, int samples) {
         out.push_back(b[i]);
     }
     return out;
+}
+
+TEST(PulsePair, UnheardSamplesSkippedAtASteadyPitchAreCaughtUpExactly) {
+    struct Case {
+        float pitch;  // Hz
+        int skipped;  // frames
+    };
+    // Short and long silences (around the furthest read back), at the floor and at a pitch
+    // whose increments exceed half a cycle.
+    for (const Case c : {Case{220, 1}, Case{220, 100}, Case{220, 8191}, Case{220, 8192},
+                         Case{220, 8193}, Case{220, 30000}, Case{10, 20000}, Case{31000, 9000}}) {
+        const auto run = [&](bool skipping) {
+            PulsePair pair;
+            auto lines = std::make_unique<PulseLines>();
+            constexpr int kHeard = 20000;
+            const std::vector<float> pitch(128, c.pitch), sweep(128, 0.3f), level(128, 1.0f),
+                width(128, 0.25f);
+            std::vector<float> left(128), right(128), heard;
+            const auto render = [&](bool first, bool audible, int n) {
+                if (audible)
+                    pair.render<IncrementRange::Any, true>(
+                        first, pitch.data(), sweep.data(), level.data(), width.data(),
+                        1.0f / 48000.0f, 48000.0f, *lines, left.data(), right.data(), n);
+                else
+                    pair.render<IncrementRange::Any, false>(first, pitch.data(), nullptr, nullptr,
+                                                            nullptr, 1.0f / 48000.0f, 48000.0f,
+                                                            *lines, nullptr, nullptr, n);
+            };
+            render(true, true, 100);
+            for (int done = 0; done < c.skipped; done += 128) {
+                const int n = std::min(128, c.skipped - done);
+                if (skipping && pair.canSkip(pitch.data(), n))
+                    pair.skip(c.pitch, n);
+                else
+                    render(false, false, n);
+            }
+            pair.catchUp(1.0f / 48000.0f, 48000.0f, *lines);
+            for (int done = 0; done < kHeard; done += 128) {
+                std::fill(left.begin(), left.end(), 0.0f);
+                std::fill(right.begin(), right.end(), 0.0f);
+                render(false, true, 128);
+                heard.insert(heard.end(), left.begin(), left.end());
+                heard.insert(heard.end(), right.begin(), right.end());
+            }
+            return heard;
+        };
+        EXPECT_EQ(run(true), run(false)) << c.pitch << " Hz after " << c.skipped;
+    }
 }
 
 TEST(PulsePair, FirstSampleIsSilentAndLowPitchesStopAtTheFloor) {

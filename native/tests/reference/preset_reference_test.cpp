@@ -1,0 +1,226 @@
+// Every factory preset played through the whole engine (voices, effects, arpeggiator and
+// modulation) against its stored digest: a chord, a phrase, parameter and LFO movement, and LFO
+// depths and the pulse level raised from 0 while notes hold.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_event.h"
+#include "engine/param_table.h"
+#include "engine/synth_engine.h"
+#include "reference_renders.h"
+
+namespace korvane::reference {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kVoiceCount = 16;
+// Blocks of changing sizes, so that events fall anywhere in a block and slices are cut
+// everywhere.
+constexpr std::array<int, 6> kBlockSizes = {256, 128, 511, 37, 1024, 64};
+
+struct TimedEvent {
+    double seconds;
+    EngineEvent event;
+};
+
+EngineEvent param(const char* id, double value) {
+    return {0, EngineEventType::ParamChange, paramIndexByKey(id), value};
+}
+EngineEvent noteOn(int key, double velocity) { return {0, EngineEventType::NoteOn, key, velocity}; }
+EngineEvent noteOff(int key) { return {0, EngineEventType::NoteOff, key, 0.0}; }
+
+json readPanelDocument() {
+    std::ifstream file(KORVANE_PANEL_DOCUMENT);
+    if (!file) return json();
+    return json::parse(file, nullptr, false);
+}
+
+// What the page sends when a preset is chosen: every control, the preset's value or the
+// control's default.
+std::vector<EngineEvent> presetChanges(const json& document, const json& preset) {
+    const json& values = preset.at("values");
+    std::vector<EngineEvent> changes;
+    const auto apply = [&](const json& control) {
+        const std::string id = control.at("id").get<std::string>();
+        const double value =
+            (values.contains(id) ? values.at(id) : control.at("default")).get<double>();
+        changes.push_back(param(id.c_str(), value));
+    };
+    for (const json& section : document.at("sections")) {
+        if (section.contains("switch")) apply(section.at("switch"));
+        for (const json& control : section.at("controls")) apply(control);
+    }
+    return changes;
+}
+
+double presetValue(const json& document, const json& preset, const std::string& id) {
+    const json& values = preset.at("values");
+    if (values.contains(id)) return values.at(id).get<double>();
+    for (const json& section : document.at("sections")) {
+        if (section.contains("switch") && section.at("switch").at("id") == id)
+            return section.at("switch").at("default").get<double>();
+        for (const json& control : section.at("controls"))
+            if (control.at("id") == id) return control.at("default").get<double>();
+    }
+    return 0.0;
+}
+
+// The phrase every preset plays, after its values at time 0.
+std::vector<TimedEvent> phrase(double cutoff, double pulse) {
+    std::vector<TimedEvent> t;
+    const auto at = [&](double seconds, EngineEvent e) { t.push_back({seconds, e}); };
+    for (int key : {48, 55, 60, 64}) at(0.0, noteOn(key, 100.0 / 127.0));
+    at(0.25, param("cutoff", cutoff * 0.6));
+    for (int step = 0; step <= 10; ++step) at(0.3 + 0.02 * step, param("macro1", 0.08 * step));
+    // LFO 1 on the cutoff, raised from 0 while the chord holds.
+    at(0.55, param("lfo1_s4_to", 2));
+    at(0.55, param("lfo1_s4_amt", 0.35));
+    at(0.70, param("pwm", 0.6));
+    // The pulses through LFO 2 alone.
+    at(0.85, param("lfo2_s4_to", 7));
+    at(0.85, param("lfo2_s4_amt", 0.5));
+    at(0.85, param("pwm", 0.0));
+    at(1.00, param("lfo1_s4_amt", 0.0));
+    at(1.00, param("lfo2_s4_amt", 0.0));
+    at(1.00, param("pwm", pulse));
+    for (int key : {48, 55, 64}) at(1.1, noteOff(key));
+    // A line of overlapping notes.
+    const int line[] = {67, 69, 71, 72, 74};
+    for (int n = 0; n < 5; ++n) {
+        at(1.15 + 0.15 * n, noteOn(line[n], 0.5 + 0.1 * n));
+        at(1.15 + 0.15 * n + 0.17, noteOff(line[n]));
+    }
+    at(1.40, param("lfo2_s3_to", 1));  // pitch
+    at(1.40, param("lfo2_s3_amt", 0.03));
+    at(1.60, param("lfo1_shape", 5));   // random
+    at(1.60, param("lfo1_s3_to", 13));  // pan
+    at(1.60, param("lfo1_s3_amt", 0.5));
+    at(1.75, param("lfo1_rate", 11));  // free
+    at(1.75, param("lfo1_hz", 7.3));
+    at(1.95, noteOff(60));
+    at(1.95, noteOn(36, 0.9));
+    at(2.20, param("lfo2_s3_amt", 0.0));
+    at(2.20, param("lfo1_s3_amt", 0.0));
+    at(2.30, param("pwm", 0.4));
+    at(2.50, noteOff(36));
+    std::stable_sort(t.begin(), t.end(), [](const TimedEvent& a, const TimedEvent& b) {
+        return a.seconds < b.seconds;
+    });
+    return t;
+}
+
+// Renders events (times in seconds) for the given length on a new engine whose voices take the
+// path.
+std::uint64_t render(InstructionSet path, int rate, const std::vector<TimedEvent>& timeline,
+                     double seconds) {
+    auto engine = std::make_unique<SynthEngine>(rate, kVoiceCount, path);
+    const int total = static_cast<int>(seconds * rate);
+    std::vector<float> left(1024), right(1024);
+    std::vector<EngineEvent> events;
+    Digest digest;
+    std::size_t next = 0;
+    int block = 0;
+    for (int start = 0; start < total; ++block) {
+        const int frames = std::min(kBlockSizes[block % kBlockSizes.size()], total - start);
+        events.clear();
+        while (next < timeline.size()) {
+            const int frame = static_cast<int>(timeline[next].seconds * rate);
+            if (frame >= start + frames) break;
+            EngineEvent e = timeline[next++].event;
+            e.time = std::max(frame - start, 0);
+            events.push_back(e);
+        }
+        engine->render(left.data(), right.data(), frames, events.data(),
+                       static_cast<int>(events.size()));
+        digest.add(left.data(), frames);
+        digest.add(right.data(), frames);
+        start += frames;
+    }
+    return digest.value();
+}
+
+std::vector<TimedEvent> atZero(const std::vector<EngineEvent>& events) {
+    std::vector<TimedEvent> t;
+    for (const EngineEvent& e : events) t.push_back({0.0, e});
+    return t;
+}
+
+// The benchmark's comparison workload: "Supersaw Lead" on a sixteen-key chord.
+std::vector<TimedEvent> supersawLeadChord() {
+    std::vector<TimedEvent> t =
+        atZero({param("supersaw", 1.0), param("detune", 0.4), param("width", 0.7),
+                param("sub", 0.2), param("cutoff", 5000.0), param("resonance", 0.1),
+                param("env_amount", 0.3), param("filter_decay", 0.4), param("decay", 0.4),
+                param("sustain", 0.8), param("release", 0.35), param("chorus", 0.3),
+                param("delay_mix", 0.2), param("reverb_mix", 0.2)});
+    const int chord[] = {48, 52, 55, 59, 60, 64, 67, 71, 72, 76, 79, 83, 84, 88, 91, 95};
+    for (int key : chord) t.push_back({0.0, noteOn(key, 100.0 / 127.0)});
+    for (int key : chord) t.push_back({2.0, noteOff(key)});
+    return t;
+}
+
+// Every source on, the acid filter at high resonance, the sample layer, both LFOs on several
+// targets, the effects on, and two macros moving all the time.
+std::vector<TimedEvent> fullyLoaded() {
+    std::vector<TimedEvent> t = atZero(
+        {param("supersaw", 1.0),    param("detune", 1.0),         param("pwm", 1.0),
+         param("sub", 1.0),         param("noise", 0.2),          param("hoover", 1.0),
+         param("sample", 8.0),      param("sample_level", 1.0),   param("acid_filter", 1.0),
+         param("resonance", 0.9),   param("drive", 0.3),          param("chorus", 0.5),
+         param("delay_mix", 0.4),   param("delay_feedback", 0.5), param("reverb_mix", 0.4),
+         param("reverb_size", 0.8), param("lfo1_rate", 6.0),      param("lfo1_s1_to", 2.0),
+         param("lfo1_s1_amt", 0.5), param("lfo1_s2_to", 1.0),     param("lfo1_s2_amt", 0.05),
+         param("lfo1_s3_to", 5.0),  param("lfo1_s3_amt", 0.3),    param("lfo1_s4_to", 13.0),
+         param("lfo1_s4_amt", 0.4), param("lfo2_shape", 1.0),     param("lfo2_rate", 11.0),
+         param("lfo2_hz", 5.0),     param("lfo2_s1_to", 4.0),     param("lfo2_s1_amt", 0.3),
+         param("lfo2_s2_to", 12.0), param("lfo2_s2_amt", 0.2),    param("lfo2_s3_to", 6.0),
+         param("lfo2_s3_amt", 0.2), param("lfo2_s4_to", 9.0),     param("lfo2_s4_amt", 0.1)});
+    const int chord[] = {48, 52, 55, 59, 60, 64, 67, 71, 72, 76, 79, 83, 84, 88, 91, 95};
+    for (int key : chord) t.push_back({0.0, noteOn(key, 0.8)});
+    for (int step = 1; step < 100; ++step) {
+        const double sweep = (step % 50) / 50.0;
+        t.push_back({step * 0.02, param("macro1", sweep)});
+        t.push_back({step * 0.02, param("macro2", 1.0 - sweep)});
+    }
+    return t;
+}
+
+TEST_P(ReferenceRenders, FactoryPresetsAndBenchmarkPatchesMatchTheirDigests) {
+    const InstructionSet path = GetParam();
+    const json document = readPanelDocument();
+    ASSERT_TRUE(document.is_object()) << "cannot read " << KORVANE_PANEL_DOCUMENT;
+    std::vector<NamedDigest> digests;
+    int index = 0;
+    for (const json& preset : document.at("presets")) {
+        const std::string name = preset.at("name").get<std::string>();
+        std::vector<TimedEvent> timeline = atZero(presetChanges(document, preset));
+        const std::vector<TimedEvent> notes =
+            phrase(presetValue(document, preset, "cutoff"), presetValue(document, preset, "pwm"));
+        timeline.insert(timeline.end(), notes.begin(), notes.end());
+        digests.push_back({name + " at 48000 Hz", render(path, 48000, timeline, 3.6)});
+        // Every seventh preset at two more rates.
+        if (index++ % 7 == 0) {
+            for (int rate : {22050, 96000})
+                digests.push_back({name + " at " + std::to_string(rate) + " Hz",
+                                   render(path, rate, timeline, 3.6)});
+        }
+    }
+    digests.push_back(
+        {"Supersaw Lead chord of sixteen keys", render(path, 48000, supersawLeadChord(), 3)});
+    digests.push_back({"sixteen voices fully loaded", render(path, 48000, fullyLoaded(), 2.5)});
+    digests.push_back(
+        {"sixteen voices fully loaded at 44100 Hz", render(path, 44100, fullyLoaded(), 2.5)});
+    expectStoredDigests(digests, referenceFile("preset"));
+}
+
+}  // namespace
+}  // namespace korvane::reference
