@@ -127,7 +127,10 @@ void buildFourStateMaps(const Formulas& formulas, FourStateMap* maps) {
         Float4 s[4] = {unit.states[0].of[j], unit.states[1].of[j], unit.states[2].of[j],
                        unit.states[3].of[j]};
         transpose(s[0], s[1], s[2], s[3]);
-        for (int i = 0; i < 4; ++i) (j < 4 ? maps[i].fromState[j] : maps[i].fromInput) = s[i];
+        for (int i = 0; i < 4; ++i) {
+            if constexpr (j < 4) maps[i].fromState[j] = s[i];
+            else maps[i].fromInput = s[i];
+        }
     });
     Float4 weights[4] = {unit.output.of[0], unit.output.of[1], unit.output.of[2],
                          unit.output.of[3]};
@@ -153,7 +156,7 @@ struct FourStateFilter {
         const Float4 paired = interleaveLow(left, right) * map.outputLow +
                               interleaveHigh(left, right) * map.outputHigh;
         const Float4 output =
-            (paired + __builtin_shuffle(paired, Int4{2, 3, 2, 3})) + map.outputFromInput * input;
+            (paired + __builtin_shufflevector(paired, paired, 2, 3, 2, 3)) + map.outputFromInput * input;
         left = flushToZero(apply(map, left, broadcastLane<0>(input)));
         right = flushToZero(apply(map, right, broadcastLane<1>(input)));
         return output;

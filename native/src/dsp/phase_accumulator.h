@@ -133,8 +133,9 @@ struct PhaseAccumulatorRun {
         // Below 5 x 2^24 with the state's fraction, so the carries are the sum's top bits.
         const UInt4 fractions = fraction + fractionSums;
         const UInt4 phases = (phase + wholeSums + (fractions >> 24)) & 0x3FFFFFFFu;
-        phase = __builtin_shuffle(phases, UInt4{3, 3, 3, 3});
-        fraction = __builtin_shuffle(fractions & 0xFFFFFFu, UInt4{3, 3, 3, 3});
+        phase = __builtin_shufflevector(phases, phases, 3, 3, 3, 3);
+        const UInt4 fractionParts = fractions & 0xFFFFFFu;
+        fraction = __builtin_shufflevector(fractionParts, fractionParts, 3, 3, 3, 3);
         return phases;
     }
 };
