@@ -34,7 +34,8 @@ std::string fuzzMidiFile(Bytes bytes);
 // within kOutputBound.
 std::string fuzzProcess(Bytes bytes);
 
-// Far above anything music makes (sixteen voices at full level stay below about 8), far
+// Far above anything music makes (sixteen voices of one key with every source at full
+// level, every effect at its most and the filter at full resonance peak at about 12), far
 // below what a runaway filter or oscillator reaches.
 inline constexpr float kOutputBound = 64.0f;
 

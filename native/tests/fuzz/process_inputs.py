@@ -5,8 +5,11 @@ The byte layout is the one process_target.cpp reads; run this again after changi
 input is a seed for fuzzing or the reproducer of a fault, named after what it plays.
 """
 
+import json
 import os
 import struct
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 
 USUAL_RATES = [8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000,
                352800, 384000]
@@ -17,7 +20,16 @@ PARAMS = ["supersaw", "detune", "width", "pwm", "sub", "noise", "hoover", "sampl
           "filter_decay", "key_track", "mono", "attack", "decay", "sustain", "release", "glide",
           "arp_on", "arp_mode", "arp_rate", "arp_octaves", "arp_gate", "arp_feel", "drive",
           "chorus", "delay_mix", "delay_note", "delay_feedback", "delay_tone", "reverb_mix",
-          "reverb_size", "reverb_damp"]
+          "reverb_size", "reverb_damp", "macro1", "m1_s1_to", "m1_s1_amt", "m1_s2_to",
+          "m1_s2_amt", "m1_s3_to", "m1_s3_amt", "m1_s4_to", "m1_s4_amt", "macro2", "m2_s1_to",
+          "m2_s1_amt", "m2_s2_to", "m2_s2_amt", "m2_s3_to", "m2_s3_amt", "m2_s4_to", "m2_s4_amt",
+          "macro3", "m3_s1_to", "m3_s1_amt", "m3_s2_to", "m3_s2_amt", "m3_s3_to", "m3_s3_amt",
+          "m3_s4_to", "m3_s4_amt", "macro4", "m4_s1_to", "m4_s1_amt", "m4_s2_to", "m4_s2_amt",
+          "m4_s3_to", "m4_s3_amt", "m4_s4_to", "m4_s4_amt", "lfo1_shape", "lfo1_rate", "lfo1_hz",
+          "lfo1_mode", "lfo1_s1_to", "lfo1_s1_amt", "lfo1_s2_to", "lfo1_s2_amt", "lfo1_s3_to",
+          "lfo1_s3_amt", "lfo1_s4_to", "lfo1_s4_amt", "lfo2_shape", "lfo2_rate", "lfo2_hz",
+          "lfo2_mode", "lfo2_s1_to", "lfo2_s1_amt", "lfo2_s2_to", "lfo2_s2_amt", "lfo2_s3_to",
+          "lfo2_s3_amt", "lfo2_s4_to", "lfo2_s4_amt"]
 
 NOTE_ON, NOTE_OFF, NOTE_CHOKE, NOTE_END, NOTE_EXPRESSION, PARAM_VALUE, PARAM_MOD, \
     GESTURE_BEGIN, GESTURE_END, TRANSPORT, MIDI, MIDI_SYSEX, MIDI2, UNKNOWN = range(14)
@@ -69,6 +81,20 @@ def note(kind, key, velocity=200, time=0, channel=0, note_id=0xFF):
 def param(name, value_byte, time=0):
     """value_byte 0 to 200 spans the parameter's range; 201 and up are odd values."""
     return header(PARAM_VALUE, time) + u8(PARAMS.index(name)) + u8(value_byte) + u8(0xFF)
+
+
+def exact(name, value, time=0):
+    """A parameter event with exactly this value."""
+    return header(PARAM_VALUE, time) + u8(PARAMS.index(name)) + u8(209) + f64(value) + u8(0xFF)
+
+
+def preset(name, max_frames=512):
+    """Blocks of one frame that set a factory preset's values."""
+    with open(os.path.join(ROOT, "web", "parameters.json")) as document:
+        presets = json.load(document)["presets"]
+    values = next(p["values"] for p in presets if p["name"] == name)
+    events = [exact(k, v) for k, v in values.items()]
+    return b"".join(block(1, events[i:i + 40], max_frames) for i in range(0, len(events), 40))
 
 
 def midi(status, data1, data2, time=0):
@@ -127,13 +153,38 @@ CHORD = [note(NOTE_ON, k, 160) for k in (57, 60, 64)]
 RELEASE = [note(NOTE_OFF, k, 0) for k in (57, 60, 64)]
 
 
-def mono_line(keys, every, count, max_frames):
-    """A new key every `every` frames, legato, in blocks of that length."""
-    script = b""
-    for i in range(count):
-        key = keys[i % len(keys)]
-        script += block(every, [note(NOTE_ON, key, 180)], max_frames)
+def keys(count, seed):
+    """count keys from 0 to 127 in a fixed pseudo-random order."""
+    state = seed
+    for _ in range(count):
+        state = (state * 1103515245 + 12345) % 2 ** 31
+        yield state >> 16 & 0x7F
+
+
+def mono_line(hz, every, count, seed, sub=None):
+    """The mono switch on, then a new key every `every` frames, each releasing the one before."""
+    setup = [param("mono", 200)] + ([exact("sub", sub)] if sub is not None else [])
+    script = start(hz, every) + block(every, setup, every)
+    previous = None
+    for key in keys(count, seed):
+        release = [note(NOTE_OFF, previous, 0)] if previous is not None else []
+        script += block(every, release + [note(NOTE_ON, key, 180)], every)
+        previous = key
     return script
+
+
+def note_burst(hz, count):
+    """Short notes one after another, 64 frames apart, over all keys."""
+    return start(hz, 64) + b"".join(
+        block(64, [note(NOTE_ON, i * 37 % 128, 200), note(NOTE_OFF, i * 37 % 128, 0, 32)], 64)
+        for i in range(count))
+
+
+def held(hz, events, blocks):
+    return start(hz) + block(512, events) + silence(512, blocks)
+
+
+ACID_AT_FULL_RESONANCE = [param("acid_filter", 200), param("cutoff", 200), param("resonance", 200)] + CHORD
 
 
 INPUTS = {
@@ -181,6 +232,23 @@ INPUTS = {
                                                 how=shape(tempo=200)) +
                            silence(512, 60, how=shape(same_transport=True)) + block(512, [], how=shape(tempo=0)) +
                            silence(512, 20, how=shape(same_transport=True)),
+    # Reproducers of faults. The acid filter at full resonance and cutoff runs away at low
+    # rates.
+    "acid-filter-full-resonance-8000hz": held(8000, ACID_AT_FULL_RESONANCE, 100),
+    "acid-filter-full-resonance-11025hz": held(11025, ACID_AT_FULL_RESONANCE, 100),
+    "acid-filter-full-resonance-22050hz": held(22050, ACID_AT_FULL_RESONANCE, 100),
+    # The sub grows with every abrupt change of pitch: fast notes, a fast mono line.
+    "note-burst-8000hz": note_burst(8000, 3000),
+    "mono-line-every-10ms-8000hz": mono_line(8000, 80, 3000, seed=3),
+    "mono-line-every-10ms-48000hz": mono_line(48000, 480, 2000, seed=4, sub=1.0),
+    # Pitches near the working rate: a high key at 8 kHz; keys beyond CLAP's range.
+    "key-120-8000hz": held(8000, [exact("sub", 1.0), note(NOTE_ON, 120, 200)], 60),
+    "key-1000-sixteen-times": held(48000, [note(NOTE_ON, 0xFD, 200, time) for time in range(16)], 60),
+    # Decays that end in subnormal samples.
+    "sub-drop-decay-48000hz": start(48000) + preset("Sub Drop") + block(512, [note(NOTE_ON, 48, 180)]) +
+                              silence(512, 30) + block(512, [note(NOTE_OFF, 48, 0)]) + silence(512, 200),
+    "random-acid-decay-48000hz": start(48000) + preset("Random Acid") + block(512, CHORD) + silence(512, 200) +
+                                 block(512, RELEASE) + silence(512, 250),
 }
 
 

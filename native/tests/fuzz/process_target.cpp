@@ -53,9 +53,9 @@ constexpr std::uint32_t kLargestBlock = 4096;
 constexpr std::uint32_t kEventsPerBlock = 48;
 // More than the plug-in's event list holds (4096), so a burst can fill it.
 constexpr std::uint32_t kLargestBurst = 5000;
-// Frames one input may play in all: a few seconds at the highest rates, long enough for
-// runaway growth at 8 kHz.
-constexpr std::uint64_t kFrameBudget = std::uint64_t(1) << 21;
+// Frames one input may play in all: 22 s at 48 kHz, two minutes at 8 kHz; long enough for
+// slow runaway growth, short enough to keep the fuzzer quick.
+constexpr std::uint64_t kFrameBudget = std::uint64_t(1) << 20;
 constexpr std::uint16_t kUnknownEventType = 0x4B56;
 
 double sampleRate(ByteSource& in) {

@@ -20,7 +20,18 @@ namespace fs = std::filesystem;
 
 // Reproducers of faults whose mends this tree does not have yet, as target/file. Each must
 // still fail; when it passes, it leaves this list.
-const std::vector<std::string_view> kAwaitingMends = {};
+const std::vector<std::string_view> kAwaitingMends = {
+    "process/acid-filter-full-resonance-8000hz",
+    "process/acid-filter-full-resonance-11025hz",
+    "process/acid-filter-full-resonance-22050hz",
+    "process/note-burst-8000hz",
+    "process/mono-line-every-10ms-8000hz",
+    "process/mono-line-every-10ms-48000hz",
+    "process/key-120-8000hz",
+    "process/key-1000-sixteen-times",
+    "process/sub-drop-decay-48000hz",
+    "process/random-acid-decay-48000hz",
+};
 
 struct Target {
     const char* name;  // its folder of stored inputs
