@@ -24,9 +24,11 @@ std::string fuzzMidiFile(Bytes bytes) {
         if (e.midi[0] < 0x80 || e.midi[0] >= 0xF0) return "not a channel message" + at;
         if (e.midi[1] >= 0x80 || e.midi[2] >= 0x80) return "a data byte with its top bit set" + at;
         const int kind = e.midi[0] & 0xF0;
-        if ((kind == 0xC0 || kind == 0xD0) && e.midi[2] != 0) return "a second data byte in a one-byte message" + at;
+        if ((kind == 0xC0 || kind == 0xD0) && e.midi[2] != 0)
+            return "a second data byte in a one-byte message" + at;
     }
-    if (score.tempos.empty() || score.tempos.front().seconds != 0.0) return "a tempo map that does not start at 0";
+    if (score.tempos.empty() || score.tempos.front().seconds != 0.0)
+        return "a tempo map that does not start at 0";
     for (std::size_t i = 0; i < score.tempos.size(); ++i) {
         const render::TempoChange& t = score.tempos[i];
         if (!(std::isfinite(t.beatsPerMinute) && t.beatsPerMinute > 0.0)) return "a tempo that is no tempo";

@@ -78,7 +78,8 @@ std::string fuzzParamText(Bytes bytes) {
     const clap_plugin_params& params = *plugin.params();
     double viaHost = 0.0;
     const bool hostRead = params.text_to_value(&plugin.plugin(), p.clapId, text.c_str(), &viaHost);
-    if (hostRead != read || (read && viaHost != parsed)) return name + "text_to_value disagrees on '" + text + "'";
+    if (hostRead != read || (read && viaHost != parsed))
+        return name + "text_to_value disagrees on '" + text + "'";
 
     // Formatting writes at most capacity - 1 characters and a terminating zero.
     for (const double value : {raw, read ? parsed : double(p.defaultValue)}) {
@@ -91,7 +92,8 @@ std::string fuzzParamText(Bytes bytes) {
             continue;
         }
         const std::size_t length = strnlen(out, capacity);
-        if (length == capacity) return name + "no terminating zero within capacity " + std::to_string(capacity);
+        if (length == capacity)
+            return name + "no terminating zero within capacity " + std::to_string(capacity);
         if (out[capacity] != 0x55) return name + "written past the capacity";
         for (std::size_t i = 0; i < length; ++i)
             if (out[i] < 0x20 || out[i] > 0x7E) return name + "a character that is not printable ASCII";
@@ -112,7 +114,8 @@ std::string fuzzParamText(Bytes bytes) {
     const double error = stepped ? std::fabs(applied(index, typedBack) - applied(index, inRange))
                                  : std::fabs(typedBack - inRange);
     if (error > displayStep(p, inRange) * (1.0 + 1e-9) + 1e-12)
-        return name + valueText(inRange) + " shows as '" + display + "', which reads as " + valueText(typedBack);
+        return name + valueText(inRange) + " shows as '" + display + "', which reads as " +
+               valueText(typedBack);
     return {};
 }
 

@@ -249,6 +249,8 @@ INPUTS = {
                               silence(512, 30) + block(512, [note(NOTE_OFF, 48, 0)]) + silence(512, 200),
     "random-acid-decay-48000hz": start(48000) + preset("Random Acid") + block(512, CHORD) + silence(512, 200) +
                                  block(512, RELEASE) + silence(512, 250),
+    "sources-off-under-a-held-note-48000hz": start(48000) + block(512, [note(NOTE_ON, 57, 160)]) +
+                                             state([("sub", 0), ("supersaw", 0)]) + silence(256, 20),
 }
 
 

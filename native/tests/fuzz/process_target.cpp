@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -83,15 +85,24 @@ double paramValue(ByteSource& in, int index) {
     const ParamInfo& p = kParams[index];
     if (b <= 200) return p.minValue + (p.maxValue - p.minValue) * (b / 200.0);
     switch (b) {
-        case 201: return p.minValue - 1.0;
-        case 202: return p.maxValue + 1.0;
-        case 203: return NAN;
-        case 204: return INFINITY;
-        case 205: return -INFINITY;
-        case 206: return 1e30;
-        case 207: return -1e30;
-        case 208: return 1e-300;
-        default: return in.f64();
+        case 201:
+            return p.minValue - 1.0;
+        case 202:
+            return p.maxValue + 1.0;
+        case 203:
+            return NAN;
+        case 204:
+            return INFINITY;
+        case 205:
+            return -INFINITY;
+        case 206:
+            return 1e30;
+        case 207:
+            return -1e30;
+        case 208:
+            return 1e-300;
+        default:
+            return in.f64();
     }
 }
 
@@ -179,13 +190,17 @@ private:
     }
     static std::string check(const clap_event_header_t* event) {
         if (event == nullptr) return "the plug-in pushed a null event";
-        if (event->space_id != CLAP_CORE_EVENT_SPACE_ID) return "the plug-in pushed an event of another space";
+        if (event->space_id != CLAP_CORE_EVENT_SPACE_ID)
+            return "the plug-in pushed an event of another space";
         switch (event->type) {
             case CLAP_EVENT_PARAM_VALUE:
-                return event->size == sizeof(clap_event_param_value_t) ? "" : "a value event of the wrong size";
+                return event->size == sizeof(clap_event_param_value_t) ? ""
+                                                                       : "a value event of the wrong size";
             case CLAP_EVENT_PARAM_GESTURE_BEGIN:
             case CLAP_EVENT_PARAM_GESTURE_END:
-                return event->size == sizeof(clap_event_param_gesture_t) ? "" : "a gesture event of the wrong size";
+                return event->size == sizeof(clap_event_param_gesture_t)
+                           ? ""
+                           : "a gesture event of the wrong size";
             default:
                 return "the plug-in pushed an event of type " + std::to_string(event->type);
         }
@@ -201,17 +216,27 @@ std::uint32_t fullSize(std::uint16_t type) {
         case CLAP_EVENT_NOTE_ON:
         case CLAP_EVENT_NOTE_OFF:
         case CLAP_EVENT_NOTE_CHOKE:
-        case CLAP_EVENT_NOTE_END: return sizeof(clap_event_note_t);
-        case CLAP_EVENT_NOTE_EXPRESSION: return sizeof(clap_event_note_expression_t);
-        case CLAP_EVENT_PARAM_VALUE: return sizeof(clap_event_param_value_t);
-        case CLAP_EVENT_PARAM_MOD: return sizeof(clap_event_param_mod_t);
+        case CLAP_EVENT_NOTE_END:
+            return sizeof(clap_event_note_t);
+        case CLAP_EVENT_NOTE_EXPRESSION:
+            return sizeof(clap_event_note_expression_t);
+        case CLAP_EVENT_PARAM_VALUE:
+            return sizeof(clap_event_param_value_t);
+        case CLAP_EVENT_PARAM_MOD:
+            return sizeof(clap_event_param_mod_t);
         case CLAP_EVENT_PARAM_GESTURE_BEGIN:
-        case CLAP_EVENT_PARAM_GESTURE_END: return sizeof(clap_event_param_gesture_t);
-        case CLAP_EVENT_TRANSPORT: return sizeof(clap_event_transport_t);
-        case CLAP_EVENT_MIDI: return sizeof(clap_event_midi_t);
-        case CLAP_EVENT_MIDI_SYSEX: return sizeof(clap_event_midi_sysex_t);
-        case CLAP_EVENT_MIDI2: return sizeof(clap_event_midi2_t);
-        default: return sizeof(clap_event_header_t) + 8;
+        case CLAP_EVENT_PARAM_GESTURE_END:
+            return sizeof(clap_event_param_gesture_t);
+        case CLAP_EVENT_TRANSPORT:
+            return sizeof(clap_event_transport_t);
+        case CLAP_EVENT_MIDI:
+            return sizeof(clap_event_midi_t);
+        case CLAP_EVENT_MIDI_SYSEX:
+            return sizeof(clap_event_midi_sysex_t);
+        case CLAP_EVENT_MIDI2:
+            return sizeof(clap_event_midi2_t);
+        default:
+            return sizeof(clap_event_header_t) + 8;
     }
 }
 
@@ -246,10 +271,17 @@ DecodedEvent decodeEvent(ByteSource& in, InputEvents& events) {
     const std::uint32_t size = fullSize(type);
     std::uint32_t declared = size;
     switch (in.u8() % 8) {
-        case 5: declared = sizeof(clap_event_header_t); break;
-        case 6: declared = size - 1; break;
-        case 7: declared = size + 16; break;
-        default: break;
+        case 5:
+            declared = sizeof(clap_event_header_t);
+            break;
+        case 6:
+            declared = size - 1;
+            break;
+        case 7:
+            declared = size + 16;
+            break;
+        default:
+            break;
     }
 
     DecodedEvent d{};
@@ -326,6 +358,49 @@ DecodedEvent decodeEvent(ByteSource& in, InputEvents& events) {
 
 bool isNote(std::uint16_t type) { return type <= CLAP_EVENT_NOTE_END; }
 
+std::string paramName(clap_id id) {
+    const int index = paramIndexByClapId(id);
+    return index >= 0 ? kParams[index].id : "id " + std::to_string(id);
+}
+
+// One event as a line of the trace.
+std::string describe(const DecodedEvent& d) {
+    const AnyEvent& e = d.event;
+    static const char* const kNames[] = {
+        "note-on",       "note-off",    "choke",     "note-end", "expression", "value", "modulation",
+        "gesture-begin", "gesture-end", "transport", "midi",     "sysex",      "midi2"};
+    std::string text = e.header.type < std::size(kNames) ? kNames[e.header.type] : "unknown";
+    char detail[160] = "";
+    switch (e.header.type) {
+        case CLAP_EVENT_NOTE_ON:
+        case CLAP_EVENT_NOTE_OFF:
+        case CLAP_EVENT_NOTE_CHOKE:
+        case CLAP_EVENT_NOTE_END:
+            std::snprintf(detail, sizeof detail, " key %d velocity %g channel %d", e.note.key,
+                          e.note.velocity, e.note.channel);
+            break;
+        case CLAP_EVENT_PARAM_VALUE:
+            std::snprintf(detail, sizeof detail, " %s = %.9g", paramName(e.value.param_id).c_str(),
+                          e.value.value);
+            break;
+        case CLAP_EVENT_MIDI:
+            std::snprintf(detail, sizeof detail, " %02X %02X %02X", e.midi.data[0], e.midi.data[1],
+                          e.midi.data[2]);
+            break;
+        case CLAP_EVENT_TRANSPORT:
+            std::snprintf(detail, sizeof detail, " flags %X tempo %g", e.transport.flags, e.transport.tempo);
+            break;
+        default:
+            break;
+    }
+    text += detail;
+    text += " at " + std::to_string(e.header.time);
+    if (d.declaredSize != d.fullSize)
+        text += ", size " + std::to_string(d.declaredSize) + " of " + std::to_string(d.fullSize);
+    if (e.header.space_id != CLAP_CORE_EVENT_SPACE_ID) text += ", space " + std::to_string(e.header.space_id);
+    return text;
+}
+
 // The output (and input) buffers of one call, each channel its own allocation of exactly the
 // block's length, first filled with not-a-number so that unwritten samples show.
 class AudioBuffers {
@@ -346,12 +421,13 @@ public:
         for (std::uint32_t c = 0; c < channelsWritten; ++c) {
             for (std::uint32_t i = 0; i < frames_; ++i) {
                 const float s = channels_[c][i];
-                const std::string where = " at frame " + std::to_string(i) + " of " + std::to_string(frames_) +
-                                          ", channel " + std::to_string(c);
+                const std::string where = " at frame " + std::to_string(i) + " of " +
+                                          std::to_string(frames_) + ", channel " + std::to_string(c);
                 if (std::isnan(s)) return "not-a-number or unwritten" + where;
                 if (std::isinf(s)) return "infinite sample" + where;
                 if (std::fpclassify(s) == FP_SUBNORMAL) return "subnormal sample" + where;
-                if (std::fabs(s) > kOutputBound) return "sample " + std::to_string(s) + " beyond the bound" + where;
+                if (std::fabs(s) > kOutputBound)
+                    return "sample " + std::to_string(s) + " beyond the bound" + where;
             }
         }
         return {};
@@ -366,21 +442,38 @@ private:
 
 class HostRun {
 public:
-    explicit HostRun(ByteSource& in) : in_(in), plugin_(host_) {}
+    // trace: where to write one line per call and event, or null.
+    HostRun(ByteSource& in, std::FILE* trace) : in_(in), trace_(trace), plugin_(host_) {}
 
     std::string run() {
         if (std::string fault = activate(false); !fault.empty()) return fault;
         while (active_ && !in_.exhausted() && framesLeft_ > 0) {
             std::string fault;
             switch (in_.u8() % 8) {
-                case 0: fault = block(); break;
-                case 1: fault = silence(); break;
-                case 2: fault = burst(); break;
-                case 3: plugin_.reset(); break;
-                case 4: fault = activate(in_.u8() % 2 == 1); break;
-                case 5: fault = flush(); break;
-                case 6: fault = loadState(); break;
+                case 0:
+                    fault = block();
+                    break;
+                case 1:
+                    fault = silence();
+                    break;
+                case 2:
+                    fault = burst();
+                    break;
+                case 3:
+                    log("reset");
+                    plugin_.reset();
+                    break;
+                case 4:
+                    fault = activate(in_.u8() % 2 == 1);
+                    break;
+                case 5:
+                    fault = flush();
+                    break;
+                case 6:
+                    fault = loadState();
+                    break;
                 case 7:
+                    log("stop and start processing");
                     plugin_.stopProcessing();
                     plugin_.startProcessing();
                     break;
@@ -391,6 +484,16 @@ public:
     }
 
 private:
+    void log(const std::string& line) const {
+        if (trace_ != nullptr) std::fprintf(trace_, "%s\n", line.c_str());
+    }
+
+    DecodedEvent nextEvent(InputEvents& events) {
+        const DecodedEvent d = decodeEvent(in_, events);
+        log("  " + describe(d));
+        return d;
+    }
+
     std::string where() const {
         char text[96];
         std::snprintf(text, sizeof text, "at %.6g Hz, %llu frames after activation", rate_,
@@ -403,6 +506,8 @@ private:
         rate_ = sampleRate(in_);
         maxFrames_ = 1 + in_.u16() % kLargestBlock;
         active_ = plugin_.activate(rate_, 1, maxFrames_);
+        log(std::string(active_ ? "activate at " : "activation refused at ") + std::to_string(rate_) +
+            " Hz, blocks up to " + std::to_string(maxFrames_));
         if (!active_ && std::isfinite(rate_) && rate_ >= 1.0 && rate_ < 2e9)
             return "activation refused at " + std::to_string(rate_) + " Hz";
         if (active_) plugin_.startProcessing();
@@ -426,7 +531,9 @@ private:
         s.channels = port == 5 ? 1 : port == 6 ? 3 : 2;
         if (port == 7) s.broken = in_.u8() % 5;
         switch ((bits >> 3) & 3) {
-            case 0: hasTransport_ = false; break;
+            case 0:
+                hasTransport_ = false;
+                break;
             case 1:
                 transport_ = transportFrom(in_, false);
                 hasTransport_ = true;
@@ -435,11 +542,20 @@ private:
                 transport_ = transportFrom(in_, true);
                 hasTransport_ = true;
                 break;
-            default: break;  // as in the previous call
+            default:
+                break;  // as in the previous call
         }
         s.withInputs = bits & 0x20;
         s.inPlace = bits & 0x40;
         s.refuseOutput = bits & 0x80;
+        if (trace_ != nullptr) {
+            std::string text = "  " + std::to_string(s.channels) + " channels";
+            if (s.broken) text += ", broken in part " + std::to_string(*s.broken);
+            if (hasTransport_) text += ", tempo " + std::to_string(transport_.tempo);
+            if (s.withInputs) text += s.inPlace ? ", inputs in place" : ", inputs";
+            if (s.refuseOutput) text += ", output refused";
+            log(text);
+        }
         return s;
     }
 
@@ -447,6 +563,7 @@ private:
         const std::uint32_t frames = blockLength(in_, maxFrames_);
         const Shape s = shape();
         const int repeats = 1 + in_.u8();
+        log(std::to_string(repeats) + " blocks of " + std::to_string(frames) + " frames without events");
         for (int i = 0; i < repeats && framesLeft_ > 0; ++i)
             if (std::string fault = process(frames, s, InputEvents()); !fault.empty()) return fault;
         return {};
@@ -457,8 +574,9 @@ private:
         const Shape s = shape();
         InputEvents events;
         const int count = in_.u8() % kEventsPerBlock;
+        log("a block of " + std::to_string(frames) + " frames with " + std::to_string(count) + " events");
         for (int i = 0; i < count; ++i) {
-            const DecodedEvent d = decodeEvent(in_, events);
+            const DecodedEvent d = nextEvent(events);
             events.add(d.event, d.fullSize, d.declaredSize);
         }
         return process(frames, s, events);
@@ -472,7 +590,8 @@ private:
         const int keyStep = step & 0x7F;
         const std::uint32_t timeStep = step >> 7;
         InputEvents events;
-        DecodedEvent d = decodeEvent(in_, events);
+        log("a block of " + std::to_string(frames) + " frames with " + std::to_string(count) + " times");
+        DecodedEvent d = nextEvent(events);
         for (std::uint32_t i = 0; i < count; ++i) {
             events.add(d.event, d.fullSize, d.declaredSize);
             if (isNote(d.event.header.type) && d.event.note.key >= 0 && d.event.note.key < 128)
@@ -500,11 +619,21 @@ private:
         call.out_events = out.list();
         if (s.broken) {
             switch (*s.broken) {
-                case 0: call.audio_outputs_count = 0; break;
-                case 1: call.audio_outputs = nullptr; break;
-                case 2: outputs.buffer()->data32 = nullptr; break;
-                case 3: outputs.pointers()[0] = nullptr; break;
-                case 4: outputs.pointers()[1] = nullptr; break;
+                case 0:
+                    call.audio_outputs_count = 0;
+                    break;
+                case 1:
+                    call.audio_outputs = nullptr;
+                    break;
+                case 2:
+                    outputs.buffer()->data32 = nullptr;
+                    break;
+                case 3:
+                    outputs.pointers()[0] = nullptr;
+                    break;
+                case 4:
+                    outputs.pointers()[1] = nullptr;
+                    break;
             }
         }
 
@@ -521,8 +650,9 @@ private:
     std::string flush() {
         InputEvents events;
         const int count = in_.u8() % 16;
+        log("a flush with " + std::to_string(count) + " events");
         for (int i = 0; i < count; ++i) {
-            const DecodedEvent d = decodeEvent(in_, events);
+            const DecodedEvent d = nextEvent(events);
             events.add(d.event, d.fullSize, d.declaredSize);
         }
         OutputEvents out(false);
@@ -539,10 +669,12 @@ private:
             std::snprintf(line, sizeof line, "%s %.9g\n", kParams[index].id, paramValue(in_, index));
             text += line;
         }
+        log("a state load: " + text.substr(text.find('\n') + 1));
         return plugin_.load(text) ? "" : "the plug-in refused a state";
     }
 
     ByteSource& in_;
+    std::FILE* trace_;
     host::Host host_{"korvane-fuzz"};
     testing::InProcessPlugin plugin_;
     bool active_ = false;
@@ -559,7 +691,8 @@ private:
 
 std::string fuzzProcess(Bytes bytes) {
     ByteSource in(bytes);
-    return HostRun(in).run();
+    // KORVANE_FUZZ_TRACE set: the calls go to stderr as they are made, to read a finding by.
+    return HostRun(in, std::getenv("KORVANE_FUZZ_TRACE") != nullptr ? stderr : nullptr).run();
 }
 
 }  // namespace korvane::fuzz

@@ -31,6 +31,7 @@ const std::vector<std::string_view> kAwaitingMends = {
     "process/key-1000-sixteen-times",
     "process/sub-drop-decay-48000hz",
     "process/random-acid-decay-48000hz",
+    "process/sources-off-under-a-held-note-48000hz",
 };
 
 struct Target {
@@ -57,7 +58,8 @@ class FuzzRegression : public ::testing::TestWithParam<Target> {};
 TEST_P(FuzzRegression, StoredInputsRunClean) {
     const Target& target = GetParam();
     std::vector<fs::path> inputs;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(KORVANE_FUZZ_INPUTS) / target.name))
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(fs::path(KORVANE_FUZZ_INPUTS) / target.name))
         if (entry.is_regular_file()) inputs.push_back(entry.path());
     std::sort(inputs.begin(), inputs.end());
     ASSERT_FALSE(inputs.empty()) << "no stored inputs for " << target.name;
@@ -66,7 +68,8 @@ TEST_P(FuzzRegression, StoredInputsRunClean) {
         const std::string name = std::string(target.name) + "/" + input.filename().string();
         const std::vector<std::uint8_t> bytes = readBytes(input);
         const std::string fault = target.run(bytes);
-        const bool awaiting = std::find(kAwaitingMends.begin(), kAwaitingMends.end(), name) != kAwaitingMends.end();
+        const bool awaiting =
+            std::find(kAwaitingMends.begin(), kAwaitingMends.end(), name) != kAwaitingMends.end();
         if (awaiting)
             EXPECT_NE(fault, "") << name << " passes now: take it off the list of reproducers awaiting mends";
         else
@@ -75,7 +78,9 @@ TEST_P(FuzzRegression, StoredInputsRunClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzRegression, ::testing::ValuesIn(kTargets),
-                         [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Target>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace korvane::fuzz

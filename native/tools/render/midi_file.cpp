@@ -81,7 +81,6 @@ private:
 struct Chunk {
     std::string_view id;
     std::span<const std::uint8_t> body;
-    std::size_t offset;  // of the chunk header in the file
 };
 
 // A chunk header and the body its length gives, which must lie inside the file.
@@ -92,7 +91,7 @@ Chunk nextChunk(ByteReader& file) {
     if (length > file.remaining())
         throw MidiFileError("the chunk at byte " + std::to_string(offset) + " is " + std::to_string(length) +
                             " bytes long, but only " + std::to_string(file.remaining()) + " bytes follow");
-    return {{reinterpret_cast<const char*>(id.data()), id.size()}, file.take(length, "a chunk"), offset};
+    return {{reinterpret_cast<const char*>(id.data()), id.size()}, file.take(length, "a chunk")};
 }
 
 struct TimedMessage {
@@ -217,7 +216,7 @@ Score parseMidiFile(std::span<const std::uint8_t> bytes) {
     const Chunk headerChunk = nextChunk(file);
     ByteReader header(headerChunk.body, bytes.data(), "the header");
     if (headerChunk.body.size() < 6)
-        header.fail("the header is " + std::to_string(headerChunk.body.size()) + " bytes long (6 expected)");
+        header.fail("the header is " + std::to_string(headerChunk.body.size()) + " bytes long (at least 6 expected)");
     // A longer header (of a later version of the format) has more fields after these.
     const std::uint32_t format = header.bigEndian(2, "the format");
     const std::uint32_t trackCount = header.bigEndian(2, "the track count");
