@@ -12,6 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 xvfb xauth
   nodejs npm chromium
+  python3-fonttools python3-brotli
   locales
 )
 

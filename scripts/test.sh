@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, then runs the faceplate's page tests in headless Chromium, and builds
-# both builds and runs every test: the Linux build natively, the Windows build under Wine, the
-# native tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# concurrency test under ThreadSanitizer; last the fuzz build (Clang, libFuzzer) runs each fuzz
-# program over its stored inputs.
+# both builds and runs every test: the Linux build natively (the page against the real bridge
+# in Chromium among them), the Windows build under Wine, the native tests once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the concurrency tests under
+# ThreadSanitizer; last the fuzz build (Clang, libFuzzer) runs each fuzz program over its
+# stored inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,12 @@ for preset in native windows; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   echo "== $preset tests"
-  ctest --preset "$preset"
+  if [ "$preset" = windows ]; then
+    # Wine's windows need a display: a virtual one, so tests can open real host windows.
+    xvfb-run -a ctest --preset "$preset"
+  else
+    ctest --preset "$preset"
+  fi
 done
 
 echo "== native-asan build (AddressSanitizer, UndefinedBehaviorSanitizer)"

@@ -67,6 +67,8 @@ const looks = [
   [".screen-grid", "stroke", "rgb(31, 63, 143)"], [".screen-line", "stroke", "rgb(159, 212, 255)"],
   [".screen-line", "stroke-width", "2px"], [".shape-box", "width", "46px"], [".grip", "width", "18px"],
   [".ring", "stroke-width", "3px"], [".ring", "stroke-linecap", "round"],
+  [".targets-button", "font-family", "VT323, monospace"], [".targets-button", "font-size", "16px"],
+  [".remove", "font-family", "VT323, monospace"], [".remove", "font-size", "16px"],
 ];
 test("the look follows the faceplate's design", run({}, async (fp) => {
   for (const [selector, property, value] of looks) {

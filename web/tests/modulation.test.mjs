@@ -89,6 +89,32 @@ test("a slider drag is one gesture on the depth", run({}, async (fp) => {
   assert.equal(await list(fp, "Tone").locator(".amount").nth(1).textContent(), `+${Math.round(calls.at(-2)[2] * 100)}%`);
 }));
 
+test("a depth slider held while a refresh rebuilds its list still ends its gesture", run({}, async (fp) => {
+  await fp.page.getByRole("button", { name: "Tone targets, 2 assigned" }).click();
+  const depth = list(fp, "Tone").getByRole("slider", { name: "Tone depth on Reso" });
+  const box = await depth.boundingBox();
+  const y = box.y + box.height / 2;
+  await fp.page.mouse.move(box.x + box.width / 2, y);
+  await fp.page.mouse.down();
+  await fp.page.mouse.move(box.x + box.width * 0.7, y, { steps: 2 });
+  // The host connects a third target: the list is built anew under the pointer.
+  await fp.refresh({ m1_s3_to: 19, m1_s3_amt: 0.2 });
+  await fp.page.mouse.move(box.x + box.width * 0.9, y, { steps: 2 });
+  await fp.page.mouse.up();
+  const calls = await fp.calls();
+  assert.deepEqual(calls[0], ["kvnGesture", "m1_s2_amt", true]);
+  assert.deepEqual(calls.at(-1), ["kvnGesture", "m1_s2_amt", false]);
+  assert.ok(calls.slice(1, -1).every(([name, id]) => name === "kvnSet" && id === "m1_s2_amt"));
+
+  // No gesture is left open: a later change is a whole gesture of its own.
+  await fp.clearCalls();
+  await depth.focus();
+  await fp.page.keyboard.press("ArrowRight");
+  const later = await fp.calls();
+  assert.deepEqual(later.map(([name, id, flag]) => [name, id, name === "kvnGesture" ? flag : undefined]),
+    [["kvnGesture", "m1_s2_amt", true], ["kvnSet", "m1_s2_amt", undefined], ["kvnGesture", "m1_s2_amt", false]]);
+}));
+
 test("with every slot used, a drop shows the status and the add menu says so", run({ values: { m1_s3_to: 19, m1_s3_amt: 0.2, m1_s4_to: 20, m1_s4_amt: -0.2 } }, async (fp) => {
   const status = fp.page.locator(".mod-status");
   assert.ok(await status.isHidden());

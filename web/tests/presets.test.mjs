@@ -111,3 +111,19 @@ test("the page starts from the reported values and preset", run({ values: { cuto
   const reads = (await fp.page.evaluate(() => window.bridgeCalls)).filter(([name]) => name === "kvnInit");
   assert.equal(reads.length, 2, "values and preset state are two separate reads");
 }));
+
+// The browser's own menu arrow covers the end of the text; the menu draws its arrow in its
+// right padding instead, so the text has the whole content box.
+test("the edited mark shows in full for every preset name", run({ preset: "Triplet Glass Arp", edited: true }, async (fp) => {
+  const room = await presetMenu(fp).evaluate((menu, names) => {
+    const style = getComputedStyle(menu);
+    if (style.appearance !== "none") return "the browser's arrow";
+    const context = document.createElement("canvas").getContext("2d");
+    context.font = `${style.fontSize} ${style.fontFamily}`;
+    const width = menu.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    return names.map((name) => [name, width - context.measureText(`${name} (edited)`).width]);
+  }, panel.presets.map((preset) => preset.name));
+  const short = room.filter(([, spare]) => spare < 0);
+  assert.deepEqual(short, []);
+  assert.equal((await shownPreset(fp)).text, "Triplet Glass Arp (edited)");
+}));

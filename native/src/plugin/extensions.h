@@ -4,6 +4,7 @@
 // instance from the plug-in record's data pointer.
 
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
@@ -14,5 +15,7 @@ extern const clap_plugin_audio_ports_t kAudioPortsExtension;
 extern const clap_plugin_note_ports_t kNotePortsExtension;
 extern const clap_plugin_params_t kParamsExtension;
 extern const clap_plugin_state_t kStateExtension;
+// Offered to hosts on Windows only: the faceplate knows no other window system.
+extern const clap_plugin_gui_t kGuiExtension;
 
 }  // namespace korvane

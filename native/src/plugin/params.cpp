@@ -77,7 +77,9 @@ void storeHostValues(PluginInstance& instance, const clap_input_events_t& in) {
             continue;
         const auto& event = *reinterpret_cast<const clap_event_param_value_t*>(header);
         const int index = paramIndexByClapId(event.param_id);
-        if (index >= 0) instance.storeValue(index, float(event.value));
+        if (index < 0) continue;
+        instance.storeValue(index, float(event.value));
+        instance.requestFaceplateRefresh();
     }
 }
 

@@ -9,7 +9,9 @@
 
 #include "engine/synth_engine.h"
 #include "plugin/extensions.h"
+#include "plugin/gui.h"
 #include "plugin/plugin_descriptor.h"
+#include "webview/system_browser.h"
 
 namespace korvane {
 namespace {
@@ -55,13 +57,15 @@ PluginInstance::PluginInstance(const clap_host_t* host)
               pluginDestroy,        pluginActivate, pluginDeactivate,
               pluginStartProcessing, pluginStopProcessing, pluginReset,
               pluginProcess,        pluginGetExtension, pluginOnMainThread},
-      host_(host) {
+      host_(host),
+      browserPlatform_(webview::systemBrowserPlatform()) {
     for (int i = 0; i < kParamCount; ++i) values_[i].store(kParams[i].defaultValue);
     sentValues_.fill(std::numeric_limits<float>::quiet_NaN());
     engineEvents_.reserve(kEngineEventCapacity);
 }
 
-PluginInstance::~PluginInstance() = default;
+// The faceplate goes first, while everything it reads is still there.
+PluginInstance::~PluginInstance() { closeGui(); }
 
 bool PluginInstance::init() {
     if (host_->get_extension != nullptr) {
@@ -105,8 +109,11 @@ const void* PluginInstance::extension(const char* id) const {
     if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePortsExtension;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParamsExtension;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kStateExtension;
-    // No faceplate yet: "clap.gui" is answered like any unknown id, as by a plug-in without
-    // a user interface.
+#ifdef _WIN32
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kGuiExtension;
+#endif
+    // Elsewhere there is no faceplate yet: "clap.gui" is answered like any unknown id, as by a
+    // plug-in without a user interface.
     return nullptr;
 }
 
@@ -119,6 +126,30 @@ void PluginInstance::setPreset(PresetInfo preset) {
     const std::lock_guard lock(presetLock_);
     presetName_ = std::move(preset.name);
     edited_ = preset.edited;
+}
+
+void PluginInstance::requestHostFlush() const {
+    if (hostParams_ != nullptr && hostParams_->request_flush != nullptr)
+        hostParams_->request_flush(host_);
+}
+
+void PluginInstance::markHostStateDirty() const {
+    if (hostState_ != nullptr && hostState_->mark_dirty != nullptr) hostState_->mark_dirty(host_);
+}
+
+void PluginInstance::announceRestoredState() {
+    if (hostParams_ != nullptr && hostParams_->rescan != nullptr)
+        hostParams_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
+    if (gui_) gui_->pushRefresh();
+}
+
+void PluginInstance::openGui() {
+    if (!gui_) gui_ = std::make_unique<Gui>(*this, browserPlatform_);
+}
+
+void PluginInstance::closeGui() {
+    // The pointer is null before the faceplate is torn down, so nothing reaches it meanwhile.
+    gui_.reset();
 }
 
 }  // namespace korvane

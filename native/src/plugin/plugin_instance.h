@@ -21,9 +21,11 @@
 #include "engine/param_table.h"
 #include "plugin/spsc_ring.h"
 #include "plugin/state_text.h"
+#include "webview/browser_view.h"
 
 namespace korvane {
 
+class Gui;
 class SynthEngine;
 
 inline constexpr int kVoiceCount = 16;
@@ -89,6 +91,36 @@ public:
     PresetInfo preset() const;
     void setPreset(PresetInfo preset);
 
+    // Asks a host that offers the params extension to flush (any thread).
+    void requestHostFlush() const;
+    // Tells a host that offers the state extension that the state changed (main thread).
+    void markHostStateDirty() const;
+
+    // After values, preset name and edited flag were replaced as a whole (a state load, a
+    // preset load): the host is told to read the values again, and an open faceplate shows
+    // them at once. Main thread.
+    void announceRestoredState();
+
+    // The faceplate, while the host has the GUI open (main thread). Opening keeps a faceplate
+    // that is already open.
+    void openGui();
+    void closeGui();
+    Gui* gui() const { return gui_.get(); }
+    // The browser platform the next faceplate is made on: the system's unless a test hands
+    // in its own. Not owned; it outlives the instance.
+    void setBrowserPlatform(webview::BrowserPlatform* platform) { browserPlatform_ = platform; }
+
+    // Set when the host changed a value outside the faceplate (any thread, the audio thread
+    // included); taken by the faceplate's timer on the main thread. It lives here rather
+    // than in the faceplate so that a process call can always reach it, also while the
+    // faceplate is being destroyed.
+    // A release store: no fence on the audio thread, and a timer that sees the flag also sees
+    // the value stored before it.
+    void requestFaceplateRefresh() {
+        faceplateRefreshPending_.store(true, std::memory_order_release);
+    }
+    bool takeFaceplateRefresh() { return faceplateRefreshPending_.exchange(false); }
+
     const clap_host_t* host() const { return host_; }
     const clap_host_params_t* hostParams() const { return hostParams_; }
 
@@ -123,6 +155,9 @@ private:
     mutable std::mutex presetLock_;
     std::string presetName_;
     bool edited_ = false;
+    std::atomic<bool> faceplateRefreshPending_{false};
+    webview::BrowserPlatform* browserPlatform_;
+    std::unique_ptr<Gui> gui_;
 };
 
 }  // namespace korvane

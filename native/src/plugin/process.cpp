@@ -112,6 +112,7 @@ void PluginInstance::appendHostEvent(const clap_event_header_t& header, std::int
                 storeValue(index, stored);
                 appendEvent(time, EngineEventType::ParamChange, index, stored);
                 sentValues_[index] = stored;
+                requestFaceplateRefresh();
             }
             break;
         case CLAP_EVENT_MIDI:

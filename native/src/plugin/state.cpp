@@ -61,11 +61,8 @@ bool CLAP_ABI stateLoad(const clap_plugin_t* plugin, const clap_istream_t* strea
     PluginInstance& instance = PluginInstance::from(plugin);
     for (int i = 0; i < kParamCount; ++i) instance.storeValue(i, state->values[i]);
     instance.setPreset(std::move(state->preset));
-
-    // Hosts show stale values until they are told to read them again.
-    const clap_host_params_t* hostParams = instance.hostParams();
-    if (hostParams != nullptr && hostParams->rescan != nullptr)
-        hostParams->rescan(instance.host(), CLAP_PARAM_RESCAN_VALUES);
+    // Hosts and the faceplate show stale values until they are told.
+    instance.announceRestoredState();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane::webview {
@@ -22,6 +23,14 @@ namespace korvane::webview {
 struct Resource {
     std::vector<std::uint8_t> bytes;
     std::string mimeType;
+};
+
+// Every served file is answered with status 200 "OK", the header "Content-Type: " followed by
+// its MIME type, and these two: nothing is cached, so every load of the faceplate reads the
+// files afresh, and any origin may read them.
+inline constexpr std::pair<std::string_view, std::string_view> kServedFileHeaders[] = {
+    {"Cache-Control", "no-store"},
+    {"Access-Control-Allow-Origin", "*"},
 };
 
 // Answers a request under the view's own origin. `path` is the URL's path with its query and
@@ -41,8 +50,10 @@ struct BrowserViewOptions {
 };
 
 // A bound function receives the call's argument array and returns the value its promise
-// resolves with; no value rejects the promise.
-using BoundFunction = std::function<std::optional<nlohmann::json>(const nlohmann::json& arguments)>;
+// resolves with; no value rejects the promise. Objects keep their members in the order they
+// were made.
+using BoundFunction =
+    std::function<std::optional<nlohmann::ordered_json>(const nlohmann::ordered_json& arguments)>;
 
 class BrowserView {
 public:

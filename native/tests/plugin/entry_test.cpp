@@ -97,8 +97,8 @@ TEST(Instance, AnswersItsExtensionsAndNothingElse) {
     const clap_plugin_t* plugin = &handle.plugin();
     for (const char* id : {"clap.audio-ports", "clap.note-ports", "clap.params", "clap.state"})
         EXPECT_NE(plugin->get_extension(plugin, id), nullptr) << id;
-    // No faceplate yet: the GUI extension is absent, as for a plug-in without one.
-    for (const char* id : {"clap.gui", "clap.latency", "clap.tail", "clap.render",
+    // "clap.gui" depends on the platform; the faceplate's tests look at it.
+    for (const char* id : {"clap.latency", "clap.tail", "clap.render",
                            "clap.timer-support", "clap.note-name", "clap.params ", "CLAP.STATE",
                            "clap.audio-ports-config", ""})
         EXPECT_EQ(plugin->get_extension(plugin, id), nullptr) << id;

@@ -118,7 +118,18 @@ select { cursor: pointer; }
 }
 .preset-step { width: 22px; padding: 0; border-radius: 3px; }
 .preset-step:hover { background: #0d2d7a; }
-.preset-menu { width: 220px; padding: 0 4px; border-radius: 3px; }
+.preset-menu {
+  /* Room for the longest preset name with its edited mark, clear of the drawn arrow. */
+  width: 240px;
+  padding: 0 16px 0 4px;
+  border-radius: 3px;
+  appearance: none;
+  -webkit-appearance: none;
+  background-image: linear-gradient(45deg, transparent 50%, var(--ink) 50%), linear-gradient(135deg, var(--ink) 50%, transparent 50%);
+  background-position: calc(100% - 10px) 50%, calc(100% - 6px) 50%;
+  background-size: 4px 4px;
+  background-repeat: no-repeat;
+}
 .preset-menu option, .preset-menu optgroup { background: var(--lcd); color: var(--ink); }
 .readout {
   position: absolute;
@@ -375,7 +386,7 @@ select { cursor: pointer; }
   border-radius: 3px;
   background: var(--panel-well);
   color: var(--panel-ink);
-  font-size: 15px;
+  font-size: 16px;
   line-height: 1;
 }
 .targets-button.open {
@@ -418,7 +429,7 @@ select { cursor: pointer; }
   border-radius: 3px;
   background: var(--panel-well);
   color: var(--panel-ink);
-  font-size: 15px;
+  font-size: 16px;
   line-height: 1;
 }
 .add-target { align-self: flex-start; }

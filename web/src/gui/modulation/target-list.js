@@ -51,7 +51,9 @@ function createRow(state, source, active) {
     setAttr(slider, "aria-valuetext", text);
     setText(amount, text);
   };
-  return { element, update };
+  // A row replaced while its slider is held never hears the pointer go up: its gesture
+  // ends with the row.
+  return { element, update, release: endTurn };
 }
 
 function createAddMenu(state, source, active) {
@@ -97,6 +99,7 @@ export function createTargetList(state, source) {
     if (key !== builtFor) {
       builtFor = key;
       const hadFocus = element.contains(state.root.activeElement);
+      for (const row of rows) row.release();
       setAttr(element, "aria-label", `${source.name()} targets`);
       rows = active.map((slot) => createRow(state, source, slot));
       const menu = createAddMenu(state, source, active);
