@@ -30,6 +30,11 @@ std::string fuzzParamText(Bytes bytes);
 // channel messages only and a tempo map that starts at 0.
 std::string fuzzMidiFile(Bytes bytes);
 
+// The bytes as the page's calls on the faceplate bridge (see bridge_target.cpp): every call
+// leaves every parameter in its range, none throws, and the snapshot sent back to the page
+// reads back as JSON with the values the slots hold.
+std::string fuzzBridge(Bytes bytes);
+
 // The bytes as a host's calls on the plug-in: an activation, then process calls with event
 // lists of every kind, resets, reactivations, flushes and state loads. Every process call
 // that gives output buffers succeeds, and every sample it writes is finite, not subnormal and

@@ -29,6 +29,7 @@ const Target kTargets[] = {
     {"param_text", fuzzParamText},
     {"midi_file", fuzzMidiFile},
     {"process", fuzzProcess},
+    {"bridge", fuzzBridge},
 };
 
 std::vector<std::uint8_t> readBytes(const fs::path& path) {
