@@ -7,6 +7,7 @@
 #include <clap/ext/gui.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
+#include <clap/ext/preset-load.h>
 #include <clap/ext/state.h>
 
 namespace korvane {
@@ -17,5 +18,6 @@ extern const clap_plugin_params_t kParamsExtension;
 extern const clap_plugin_state_t kStateExtension;
 // Offered to hosts on Windows only: the faceplate knows no other window system.
 extern const clap_plugin_gui_t kGuiExtension;
+extern const clap_plugin_preset_load_t kPresetLoadExtension;
 
 }  // namespace korvane

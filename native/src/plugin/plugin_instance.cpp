@@ -112,9 +112,21 @@ const void* PluginInstance::extension(const char* id) const {
 #ifdef _WIN32
     if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kGuiExtension;
 #endif
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0 ||
+        std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+        return &kPresetLoadExtension;
     // Elsewhere there is no faceplate yet: "clap.gui" is answered like any unknown id, as by a
     // plug-in without a user interface.
     return nullptr;
+}
+
+void PluginInstance::restoreSettings(StateSnapshot settings) {
+    for (int i = 0; i < kParamCount; ++i) storeValue(i, settings.values[i]);
+    setPreset(std::move(settings.preset));
+    // Hosts and the faceplate show stale values until they are told.
+    if (hostParams_ != nullptr && hostParams_->rescan != nullptr)
+        hostParams_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
+    if (gui_) gui_->pushRefresh();
 }
 
 PresetInfo PluginInstance::preset() const {
@@ -135,12 +147,6 @@ void PluginInstance::requestHostFlush() const {
 
 void PluginInstance::markHostStateDirty() const {
     if (hostState_ != nullptr && hostState_->mark_dirty != nullptr) hostState_->mark_dirty(host_);
-}
-
-void PluginInstance::announceRestoredState() {
-    if (hostParams_ != nullptr && hostParams_->rescan != nullptr)
-        hostParams_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
-    if (gui_) gui_->pushRefresh();
 }
 
 void PluginInstance::openGui() {

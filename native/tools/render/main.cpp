@@ -81,8 +81,7 @@ void run(const render::RenderOptions& options) {
     }
     if (builtIn) render::applySettings(plugin, render::demoPatch());
     if (!options.statePath.empty()) render::loadStateFile(plugin, options.statePath);
-    if (!options.presetName.empty())
-        render::applyValues(plugin, render::presetValues(KORVANE_PANEL_DOCUMENT, options.presetName));
+    if (!options.presetName.empty()) render::loadFactoryPreset(module, host, plugin, options.presetName);
     render::applySettings(plugin, options.settings);
 
     render::WavFile file(options.outputPath, options.sampleRate, options.format);
