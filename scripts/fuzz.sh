@@ -42,8 +42,9 @@ for target in "${targets[@]}"; do
   findings="build/fuzz/findings/$target"
   mkdir -p "$corpus" "$findings"
   echo "== fuzz_$target for $seconds s"
+  # Quick inputs get more of the fuzzer's time than slow ones (long renders, say).
   options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=60 -artifact_prefix="$findings/"
-           -print_final_stats=1)
+           -entropic_scale_per_exec_time=1 -print_final_stats=1)
   # Forked fuzzing processes: the parent outlives their faults.
   if [ "$jobs" -gt 1 ] || [ "$keep_going" -eq 1 ]; then
     options+=(-fork="$jobs")
