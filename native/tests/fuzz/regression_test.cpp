@@ -1,5 +1,6 @@
-// Every fuzz target over its stored inputs (the seeds fuzzing starts from, and a reproducer
-// for each fault found so far), and over the reproducers whose faults await their mends.
+// Every fuzz target over its stored inputs (the seeds fuzzing starts from, a reproducer for
+// each fault found so far, and the kept-* inputs: a smallest set of the fuzzers' finds that
+// reaches every branch they reached), and over the reproducers whose faults await their mends.
 
 #include <gtest/gtest.h>
 
