@@ -8,6 +8,11 @@
 # (Xvfb), for tests that open real windows. A prefix run with a display must be used by one
 # test at a time: its Wine processes are stopped when the program ends, before the display
 # goes away.
+#
+# Wine's audio goes through ALSA, and the machines the tests run on have no sound card: ALSA's
+# default device is its null plug-in, so Wine offers one render and one capture endpoint that
+# run real event-driven streams. The setting lives in a home folder of the build tree's own,
+# which Wine is given as HOME; the user's own ~/.asoundrc is neither read nor touched.
 set -euo pipefail
 
 exe="$1"; shift
@@ -20,13 +25,20 @@ done
 export WINEPREFIX="${KORVANE_WINE_PREFIX:-$build_dir/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+export HOME="$build_dir/wine-home"
 
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64
 wineserver=$(command -v wineserver || true)
 [ -n "$wineserver" ] || wineserver="$(dirname "$wine")/wineserver"
 
-if [ ! -f "$WINEPREFIX/.korvane-ready" ]; then
+if [ ! -f "$HOME/.asoundrc" ]; then
+  mkdir -p "$HOME"
+  printf 'pcm.!default { type null }\n' >"$HOME/.asoundrc.$$"
+  mv -f "$HOME/.asoundrc.$$" "$HOME/.asoundrc"
+fi
+
+if [ ! -f "$WINEPREFIX/.korvane-ready" ] || [ ! -f "$WINEPREFIX/.korvane-audio" ]; then
   mkdir -p "$WINEPREFIX"
   (
     flock 9
@@ -34,6 +46,12 @@ if [ ! -f "$WINEPREFIX/.korvane-ready" ]; then
       "$wine" wineboot --init >/dev/null 2>&1 || true
       "$wineserver" -w 2>/dev/null || true
       touch "$WINEPREFIX/.korvane-ready"
+    fi
+    if [ ! -f "$WINEPREFIX/.korvane-audio" ]; then
+      # ALSA even when a PulseAudio server happens to run on the machine.
+      "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1 || true
+      "$wineserver" -w 2>/dev/null || true
+      touch "$WINEPREFIX/.korvane-audio"
     fi
   ) 9>"$(dirname "$WINEPREFIX")/.$(basename "$WINEPREFIX").lock"
 fi
