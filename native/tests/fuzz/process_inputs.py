@@ -239,6 +239,10 @@ INPUTS = {
     "acid-filter-full-resonance-8000hz": held(8000, ACID_AT_FULL_RESONANCE, 100),
     "acid-filter-full-resonance-11025hz": held(11025, ACID_AT_FULL_RESONANCE, 100),
     "acid-filter-full-resonance-22050hz": held(22050, ACID_AT_FULL_RESONANCE, 100),
+    # ... and at 32 kHz, with a moderate cutoff that the filter envelope opens.
+    "acid-filter-resonance-095-cutoff-4000-32000hz":
+        held(32000, [param("acid_filter", 200), exact("resonance", 0.95), exact("cutoff", 4000),
+                     note(NOTE_ON, 60, 96)], 100),
     # The sub grows with every abrupt change of pitch: fast notes, a fast mono line.
     "note-burst-8000hz": note_burst(8000, 3000),
     "mono-line-every-10ms-8000hz": mono_line(8000, 80, 3000, seed=3),
