@@ -9,7 +9,7 @@
 #
 #   scripts/fuzz.sh [--seconds SECONDS] [--jobs JOBS] [--keep-going] [TARGET...]
 #
-# TARGET: state_text, param_text, midi_file, process, bridge (default: all five).
+# TARGET: state_text, param_text, midi_file, process, bridge, settings_text (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(state_text param_text midi_file process bridge)
+[ ${#targets[@]} -gt 0 ] || targets=(state_text param_text midi_file process bridge settings_text)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"

@@ -30,6 +30,10 @@ std::string fuzzParamText(Bytes bytes);
 // channel messages only and a tempo map that starts at 0.
 std::string fuzzMidiFile(Bytes bytes);
 
+// The bytes as the standalone program's settings file: values survive escaping, and read
+// settings, written back and read again, write the same text.
+std::string fuzzSettingsText(Bytes bytes);
+
 // The bytes as the page's calls on the faceplate bridge (see bridge_target.cpp): every call
 // leaves every parameter in its range, none throws, and the snapshot sent back to the page
 // reads back as JSON with the values the slots hold.

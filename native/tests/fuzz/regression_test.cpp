@@ -31,6 +31,7 @@ const Target kTargets[] = {
     {"midi_file", fuzzMidiFile},
     {"process", fuzzProcess},
     {"bridge", fuzzBridge},
+    {"settings_text", fuzzSettingsText},
 };
 
 std::vector<std::uint8_t> readBytes(const fs::path& path) {
