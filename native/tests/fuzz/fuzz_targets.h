@@ -5,8 +5,6 @@
 // fault it saw, or an empty string when everything held. The regression test runs them over
 // the stored inputs in inputs/<target>/; the libFuzzer programs of the fuzz preset run them
 // on bytes the fuzzer makes, and abort on a fault. Memory faults are the sanitizers' to find.
-// Reproducers of faults that are not mended yet wait in awaiting_mends/<target>/, where the
-// regression test expects them to fail, and move to inputs/ with their mend.
 
 #include <cstdint>
 #include <span>

@@ -2,9 +2,7 @@
 """Writes the stored inputs of the process target (inputs/process/) from readable scripts.
 
 The byte layout is the one process_target.cpp reads; run this again after changing it. Each
-input is a seed for fuzzing or the reproducer of a fault, named after what it plays. A
-reproducer whose fault is not mended yet lives in awaiting_mends/process/ instead, and is
-written there.
+input is a seed for fuzzing or the reproducer of a fault, named after what it plays.
 """
 
 import json
@@ -261,12 +259,8 @@ INPUTS = {
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    inputs = os.path.join(here, "inputs", "process")
-    # A reproducer whose mend has not landed stays where it is.
-    awaiting = os.path.join(here, "awaiting_mends", "process")
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "inputs", "process")
     for name, script in INPUTS.items():
-        folder = awaiting if os.path.exists(os.path.join(awaiting, name)) else inputs
         with open(os.path.join(folder, name), "wb") as out:
             out.write(script)
 

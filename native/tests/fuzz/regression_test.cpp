@@ -1,6 +1,6 @@
-// Every fuzz target over its stored inputs (the seeds fuzzing starts from, a reproducer for
-// each fault found so far, and the kept-* inputs: a smallest set of the fuzzers' finds that
-// reaches every branch they reached), and over the reproducers whose faults await their mends.
+// Every fuzz target over its stored inputs: the seeds fuzzing starts from, a reproducer for
+// each fault found so far, and the kept-* inputs, a smallest set of the fuzzers' finds that
+// reaches every branch they reached.
 
 #include <gtest/gtest.h>
 
@@ -63,15 +63,6 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzRegression, ::testing::ValuesIn(kTargets),
                          [](const ::testing::TestParamInfo<Target>& info) {
                              return std::string(info.param.name);
                          });
-
-// Reproducers of faults whose mends this tree does not have yet. Each must still fail; once
-// it passes, it moves to the stored inputs.
-TEST(FuzzReproducers, AwaitingMendsStillFail) {
-    for (const Target& target : kTargets)
-        for (const fs::path& input : filesIn(fs::path(KORVANE_FUZZ_AWAITING) / target.name))
-            EXPECT_NE(target.run(readBytes(input)), "")
-                << input.filename().string() << " passes now: move it to inputs/" << target.name;
-}
 
 }  // namespace
 }  // namespace korvane::fuzz
