@@ -16,8 +16,11 @@ namespace korvane {
 // forward term g·v only in the tank, where it feeds the figure-eight loop.
 enum class AllpassFlush { Delayed, DelayedAndForward };
 
-template <std::uint32_t Delay, float Gain, AllpassFlush Flush>
+// The gain g is the ratio GainNumerator / GainDenominator (a float template argument is
+// not taken by every compiler we build with).
+template <std::uint32_t Delay, int GainNumerator, int GainDenominator, AllpassFlush Flush>
 struct Allpass {
+    static constexpr float Gain = float(GainNumerator) / float(GainDenominator);
     DelayLine<std::bit_ceil(Delay + 1)> line;
 
     float step(float u, std::uint32_t index) {
@@ -30,11 +33,12 @@ struct Allpass {
 };
 
 // The input diffusers in front of the tank.
-template <std::uint32_t Delay, float Gain>
-using DiffuserAllpass = Allpass<Delay, Gain, AllpassFlush::Delayed>;
+template <std::uint32_t Delay, int GainNumerator, int GainDenominator>
+using DiffuserAllpass = Allpass<Delay, GainNumerator, GainDenominator, AllpassFlush::Delayed>;
 
 // The allpasses inside the tank: the -0.7 one at the head of each half and the 0.5 decay ones.
-template <std::uint32_t Delay, float Gain>
-using TankAllpass = Allpass<Delay, Gain, AllpassFlush::DelayedAndForward>;
+template <std::uint32_t Delay, int GainNumerator, int GainDenominator>
+using TankAllpass =
+    Allpass<Delay, GainNumerator, GainDenominator, AllpassFlush::DelayedAndForward>;
 
 }  // namespace korvane

@@ -145,8 +145,10 @@ void buildFourStateMaps(const Formulas& formulas, FourStateMap* maps) {
             Float4 s[4] = {quarter(unit.states[0].of[j], q), quarter(unit.states[1].of[j], q),
                            quarter(unit.states[2].of[j], q), quarter(unit.states[3].of[j], q)};
             transpose(s[0], s[1], s[2], s[3]);
-            for (int i = 0; i < 4; ++i)
-                (j < 4 ? quarterMaps[i].fromState[j] : quarterMaps[i].fromInput) = s[i];
+            for (int i = 0; i < 4; ++i) {
+                if constexpr (j < 4) quarterMaps[i].fromState[j] = s[i];
+                else quarterMaps[i].fromInput = s[i];
+            }
         });
         Float4 weights[4] = {quarter(unit.output.of[0], q), quarter(unit.output.of[1], q),
                              quarter(unit.output.of[2], q), quarter(unit.output.of[3], q)};
@@ -174,8 +176,8 @@ struct FourStateFilter {
         // The output from the states before this sample, both channels together.
         const Float4 paired = interleaveLow(left, right) * map.outputLow +
                               interleaveHigh(left, right) * map.outputHigh;
-        const Float4 output =
-            (paired + __builtin_shuffle(paired, Int4{2, 3, 2, 3})) + map.outputFromInput * input;
+        const Float4 output = (paired + __builtin_shufflevector(paired, paired, 2, 3, 2, 3)) +
+                              map.outputFromInput * input;
         left = flushToZeroOutside(apply(map, left, broadcastLane<0>(input)), stateLimit);
         right = flushToZeroOutside(apply(map, right, broadcastLane<1>(input)), stateLimit);
         return output;

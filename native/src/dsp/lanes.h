@@ -322,14 +322,14 @@ inline bool isConstant(const float* x, int frames) {
 // Lane k of x in every lane.
 template <int k>
 Float4 broadcastLane(Float4 x) {
-    return __builtin_shuffle(x, Int4{k, k, k, k});
+    return __builtin_shufflevector(x, x, k, k, k, k);
 }
 // {a0, b0, a1, b1} and {a2, b2, a3, b3}.
 inline Float4 interleaveLow(Float4 a, Float4 b) {
-    return __builtin_shuffle(a, b, Int4{0, 4, 1, 5});
+    return __builtin_shufflevector(a, b, 0, 4, 1, 5);
 }
 inline Float4 interleaveHigh(Float4 a, Float4 b) {
-    return __builtin_shuffle(a, b, Int4{2, 6, 3, 7});
+    return __builtin_shufflevector(a, b, 2, 6, 3, 7);
 }
 
 // {a3, b0, b1, b2}: b's lanes moved up by one with a's last lane in front. When a and b hold
@@ -339,13 +339,13 @@ inline Float4 oneSampleEarlier(Float4 a, Float4 b) {
     const __m128 front = _mm_shuffle_ps(__m128(a), __m128(b), _MM_SHUFFLE(0, 0, 3, 3));
     return Float4(_mm_shuffle_ps(front, __m128(b), _MM_SHUFFLE(2, 1, 2, 0)));
 #else
-    return __builtin_shuffle(a, b, Int4{3, 4, 5, 6});
+    return __builtin_shufflevector(a, b, 3, 4, 5, 6);
 #endif
 }
 #if defined(__AVX2__)
 // The same for eight lanes: {a7, b0, ..., b6}.
 inline Float8 oneSampleEarlier(Float8 a, Float8 b) {
-    return __builtin_shuffle(a, b, Int8{7, 8, 9, 10, 11, 12, 13, 14});
+    return __builtin_shufflevector(a, b, 7, 8, 9, 10, 11, 12, 13, 14);
 }
 #endif
 
@@ -355,10 +355,10 @@ inline void transpose(Float4& r0, Float4& r1, Float4& r2, Float4& r3) {
     const Float4 t1 = interleaveLow(r2, r3);   // r20 r30 r21 r31
     const Float4 t2 = interleaveHigh(r0, r1);  // r02 r12 r03 r13
     const Float4 t3 = interleaveHigh(r2, r3);  // r22 r32 r23 r33
-    r0 = __builtin_shuffle(t0, t1, Int4{0, 1, 4, 5});
-    r1 = __builtin_shuffle(t0, t1, Int4{2, 3, 6, 7});
-    r2 = __builtin_shuffle(t2, t3, Int4{0, 1, 4, 5});
-    r3 = __builtin_shuffle(t2, t3, Int4{2, 3, 6, 7});
+    r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
 
 inline constexpr float kTwoPow23 = 8388608.0f;

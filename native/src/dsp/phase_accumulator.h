@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "dsp/lanes.h"
 #include "dsp/voice_isa.h"
@@ -120,10 +121,14 @@ UInt4 shiftLanesUp(UInt4 x) {
 #endif
 }
 #if defined(__AVX2__)
+template <int n, int... lane>
+UInt8 shiftLanesUp(UInt8 x, std::integer_sequence<int, lane...>) {
+    // Index i - n picks lane i - n of x; below 0, 8 + i picks one of the zeros.
+    return __builtin_shufflevector(x, UInt8{}, (lane >= n ? lane - n : 8 + lane)...);
+}
 template <int n>
 UInt8 shiftLanesUp(UInt8 x) {
-    // Index i - n picks lane i - n of x; below 0 it wraps to 16 - n and up, the zeros.
-    return __builtin_shuffle(x, UInt8{}, UInt8{0, 1, 2, 3, 4, 5, 6, 7} - n);
+    return shiftLanesUp<n>(x, std::make_integer_sequence<int, 8>());
 }
 #endif
 
@@ -141,9 +146,11 @@ inline UInt8 runningSum(UInt8 x) {
 #endif
 
 // The last lane in every lane.
-inline UInt4 lastLaneEverywhere(UInt4 x) { return __builtin_shuffle(x, UInt4{3, 3, 3, 3}); }
+inline UInt4 lastLaneEverywhere(UInt4 x) { return __builtin_shufflevector(x, x, 3, 3, 3, 3); }
 #if defined(__AVX2__)
-inline UInt8 lastLaneEverywhere(UInt8 x) { return __builtin_shuffle(x, UInt8{} + 7); }
+inline UInt8 lastLaneEverywhere(UInt8 x) {
+    return __builtin_shufflevector(x, x, 7, 7, 7, 7, 7, 7, 7, 7);
+}
 #endif
 
 // One oscillator's accumulator advanced a vector's width of consecutive samples at a time.

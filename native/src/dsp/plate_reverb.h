@@ -21,10 +21,10 @@ struct ReverbTaps {
 struct PlateReverb {
     float input1 = 0.0f;  // the last two filtered inputs
     float input2 = 0.0f;
-    DiffuserAllpass<143, 0.75f> diffuser1;
-    DiffuserAllpass<108, 0.75f> diffuser2;
-    DiffuserAllpass<380, 0.625f> diffuser3;
-    DiffuserAllpass<278, 0.625f> diffuser4;
+    DiffuserAllpass<143, 3, 4> diffuser1;
+    DiffuserAllpass<108, 3, 4> diffuser2;
+    DiffuserAllpass<380, 5, 8> diffuser3;
+    DiffuserAllpass<278, 5, 8> diffuser4;
     TankHalf<673, 4453, 1801, 1800> firstHalf;
     TankHalf<909, 4217, 2657, 2656> secondHalf;
     ReverbTaps taps{0.0f, 0.0f};  // of the previous sample

@@ -15,10 +15,10 @@ namespace korvane {
 template <std::uint32_t AllpassDelay, std::uint32_t TankDelay, std::uint32_t DecayDelay,
           std::uint32_t OutputDelay>
 struct TankHalf {
-    TankAllpass<AllpassDelay, -0.7f> allpass;
+    TankAllpass<AllpassDelay, -7, 10> allpass;
     FixedDelay<TankDelay> tankDelay;
     float damped = 0.0f;  // one-pole lowpass state
-    TankAllpass<DecayDelay, 0.5f> decay;
+    TankAllpass<DecayDelay, 1, 2> decay;
     FixedDelay<OutputDelay> outputDelay;
 
     // u is the other half's previous tap, e the diffused input, size the loop gain per pass,

@@ -689,10 +689,10 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
             } else {
                 const Float4 low = interleaveLow(l, r);
                 const Float4 high = interleaveHigh(l, r);
-                input[k] = __builtin_shuffle(low, Int4{0, 1, 0, 1});
-                input[k + 1] = __builtin_shuffle(low, Int4{2, 3, 2, 3});
-                input[k + 2] = __builtin_shuffle(high, Int4{0, 1, 0, 1});
-                input[k + 3] = __builtin_shuffle(high, Int4{2, 3, 2, 3});
+                input[k] = __builtin_shufflevector(low, low, 0, 1, 0, 1);
+                input[k + 1] = __builtin_shufflevector(low, low, 2, 3, 2, 3);
+                input[k + 2] = __builtin_shufflevector(high, high, 0, 1, 0, 1);
+                input[k + 3] = __builtin_shufflevector(high, high, 2, 3, 2, 3);
             }
         });
         const bool repeats = allEqual(s.cutoff + start, count, cache.cutoff) &&
@@ -721,8 +721,8 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
             } else {
                 const Float4 low = interleaveLow(filtered[k], filtered[k + 1]);
                 const Float4 high = interleaveLow(filtered[k + 2], filtered[k + 3]);
-                filteredLeft = __builtin_shuffle(low, high, Int4{0, 1, 4, 5});
-                filteredRight = __builtin_shuffle(low, high, Int4{2, 3, 6, 7});
+                filteredLeft = __builtin_shufflevector(low, high, 0, 1, 4, 5);
+                filteredRight = __builtin_shufflevector(low, high, 2, 3, 6, 7);
             }
             const V level = loadLanes<V>(s.level + i) * loadLanes<V>(s.volume + i);
             storeLanes(left + i, filteredLeft * level * loadLanes<V>(s.panLeft + i));

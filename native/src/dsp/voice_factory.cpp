@@ -27,7 +27,14 @@ bool instructionSetSupported(InstructionSet set) {
         case InstructionSet::X86_64_V3:
             // Also checks that the operating system saves the wide registers.
             __builtin_cpu_init();
+#if defined(__clang__)
+            // Clang 14 knows neither the level's name nor all its features (F16C, LZCNT and
+            // MOVBE come with these on every processor that has them).
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                   __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+#else
             return __builtin_cpu_supports("x86-64-v3");
+#endif
     }
     return false;
 }

@@ -60,8 +60,9 @@ TEST(VoiceFactory, BuildsTheCopyOfTheGivenSet) {
         for (char& ch : component)
             if (ch == '-') ch = '_';
         component = std::to_string(component.size()) + component + "5Voice";
-        EXPECT_NE(std::string(typeid(*voice).name()).find(component), std::string::npos)
-            << typeid(*voice).name();
+        const dsp& block = *voice;
+        const std::string typeName = typeid(block).name();
+        EXPECT_NE(typeName.find(component), std::string::npos) << typeName;
         EXPECT_EQ(voice->outputCount(), 2);
     }
 }

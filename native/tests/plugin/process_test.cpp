@@ -109,7 +109,7 @@ struct TranslationCase {
 
 TEST_F(ProcessTest, TranslatesHostEventsInOrderAtTheirClampedTimes) {
     using T = EngineEventType;
-    const clap_id cutoffId = kParams[kCutoff].clapId;
+    constexpr clap_id cutoffId = kParams[kCutoff].clapId;
     const std::vector<TranslationCase> cases = {
         {"note on",
          [](host::EventList& in) { in.push(host::noteEvent(CLAP_EVENT_NOTE_ON, 10, 60, 0.25)); },
@@ -172,19 +172,19 @@ TEST_F(ProcessTest, TranslatesHostEventsInOrderAtTheirClampedTimes) {
          },
          {}},
         {"a parameter value, unclamped",
-         [cutoffId](host::EventList& in) {
+         [](host::EventList& in) {
              in.push(host::paramValueEvent(30, cutoffId, 100000.0));
          },
          {{30, T::ParamChange, kCutoff, 100000.0}}},
         {"a parameter value narrowed to 32 bits",
-         [cutoffId](host::EventList& in) {
+         [](host::EventList& in) {
              in.push(host::paramValueEvent(31, cutoffId, 1234.56789));
          },
          {{31, T::ParamChange, kCutoff, double(1234.56789f)}}},
         {"an unknown parameter id",
          [](host::EventList& in) { in.push(host::paramValueEvent(0, 7, 1.0)); }, {}},
         {"events of another space",
-         [cutoffId](host::EventList& in) {
+         [](host::EventList& in) {
              auto note = host::noteEvent(CLAP_EVENT_NOTE_ON, 0, 60, 1.0);
              note.header.space_id = 1;
              in.push(note);
@@ -194,7 +194,7 @@ TEST_F(ProcessTest, TranslatesHostEventsInOrderAtTheirClampedTimes) {
          },
          {}},
         {"modulation, gestures, expressions, transport and MIDI 2",
-         [cutoffId](host::EventList& in) {
+         [](host::EventList& in) {
              clap_event_param_mod_t mod{};
              mod.header = {sizeof mod, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0};
              mod.param_id = cutoffId;

@@ -1,6 +1,7 @@
 #pragma once
 
-// Standard MIDI Files for the tests, written through libsmf at 480 pulses per quarter note.
+// Standard MIDI Files for the tests: format 1 at 480 pulses per quarter note, tempo changes
+// and events in two tracks.
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,11 @@ struct MidiFixtureTempo {
     int pulse;
     int microsecondsPerBeat;
 };
+
+// The bytes of the file: in each track the tempo changes (track 0) and then the events at
+// their pulses, ties in the order given, and an End Of Track after the last of them.
+std::vector<std::uint8_t> midiFileBytes(const std::vector<MidiFixtureTempo>& tempos,
+                                        const std::vector<MidiFixtureEvent>& events);
 
 // Fails the current test when the file cannot be written.
 void writeMidiFile(const std::string& path, const std::vector<MidiFixtureTempo>& tempos,

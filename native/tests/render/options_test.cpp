@@ -11,7 +11,7 @@ namespace {
 TEST(RenderOptions, ReadsEveryOptionInBothSpellings) {
     const RenderOptions o = parseOptions({"--plugin", "k.clap", "--midi=song.mid", "--set", "cutoff=800 Hz",
                                           "--set=arp_mode=Up", "--rate", "96000", "--block=64", "--format",
-                                          "pcm24", "out.wav", "--set", "0x6B62F120=1.5"});
+                                          "pcm24", "out.wav", "--set", "0x6B62F120=1.5", "--max-length=7200"});
     EXPECT_EQ(o.outputPath, "out.wav");
     EXPECT_EQ(o.pluginPath, "k.clap");
     EXPECT_EQ(o.midiPath, "song.mid");
@@ -24,6 +24,7 @@ TEST(RenderOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.sampleRate, 96000u);
     EXPECT_EQ(o.blockSize, 64u);
     EXPECT_EQ(o.format, SampleFormat::Pcm24);
+    EXPECT_EQ(o.maxSeconds, 7200u);
     EXPECT_FALSE(o.help);
 }
 
@@ -38,6 +39,7 @@ TEST(RenderOptions, DefaultsPlayTheBuiltInPhraseAt48kHz) {
     EXPECT_EQ(o.sampleRate, 48000u);
     EXPECT_EQ(o.blockSize, 512u);
     EXPECT_EQ(o.format, SampleFormat::Float32);
+    EXPECT_EQ(o.maxSeconds, 1800u);
     EXPECT_TRUE(parseOptions({"--help"}).help);
     EXPECT_TRUE(parseOptions({"-h", "--rate", "96000"}).help);  // no output file needed
 }
@@ -65,6 +67,7 @@ TEST(RenderOptions, RefusesWhatItCannotUseWithAClearMessage) {
         {{"--block", "16385", "a.wav"}, "--block needs"},
         {{"--block", "-5", "a.wav"}, "--block needs"},
         {{"--format", "mp3", "a.wav"}, "--format is float or pcm24, not 'mp3'"},
+        {{"--max-length", "86401", "a.wav"}, "--max-length needs a whole number of seconds from 1 to 86400"},
         {{"--state", "s.txt", "--preset", "Hoover", "a.wav"}, "--state and --preset"},
     };
     for (const Refusal& c : cases) {

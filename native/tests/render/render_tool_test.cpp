@@ -73,6 +73,14 @@ protected:
         return file;
     }
 
+    // 37 bytes: one note held for the longest delta time, 0x0FFFFFFF pulses at one pulse a
+    // beat: over four years at 120 bpm.
+    std::string yearsLongFile() const {
+        return textFile("years.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\1MTrk\0\0\0\x0F"
+                                                 "\0\x90\x3C\x64\xFF\xFF\xFF\x7F\x80\x3C\0\0\xFF\x2F\0",
+                                                 37));
+    }
+
     std::string textFile(const std::string& name, const std::string& text) const {
         std::ofstream(path(name), std::ios::binary) << text;
         return path(name);
@@ -123,6 +131,15 @@ TEST_F(RenderToolTest, RefusesWithAMessageAndANonZeroStatus) {
         {"missing MIDI file", {"--midi", path("none.mid"), out}, 1, path("none.mid") + ": cannot open the MIDI file"},
         {"MIDI file that is text", {"--midi", textFile("song.mid", "la la la"), out}, 1,
          "not a readable Standard MIDI File"},
+        {"MIDI file with an empty track",
+         {"--midi", textFile("empty-track.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\0", 22)), out},
+         1, "empty-track.mid: not a readable Standard MIDI File: track 1 ends without an End Of Track event"},
+        {"MIDI file that says it lasts for years", {"--midi", yearsLongFile(), out}, 1,
+         "the music lasts 37282 h 42 min 7 s, longer than the limit of 1800.0 s (--max-length raises it)"},
+        {"music longer than a lowered limit", {"--midi", chord, "--max-length", "3", out}, 1,
+         "the music lasts 3.1 s, longer than the limit of 3.0 s"},
+        {"a limit of no time", {"--midi", chord, "--max-length", "0", out}, 2,
+         "--max-length needs a whole number of seconds from 1 to 86400"},
         {"missing state file", {"--state", path("none.txt"), out}, 1, path("none.txt") + ": cannot read the state file"},
         {"state the plug-in refuses", {"--state", textFile("state.txt", "my settings\n"), out}, 1,
          "the plug-in refused this state"},
@@ -195,6 +212,13 @@ TEST_F(RenderToolTest, SetAndStateReachThePluginBeforeItPlays) {
         if (c.silent) EXPECT_EQ(wav.peak(), 0.0f) << c.name;
         else EXPECT_GT(wav.peak(), 0.05f) << c.name;
     }
+}
+
+TEST_F(RenderToolTest, TheLengthLimitCanBeRaised) {
+    const std::string out = path("out.wav");
+    const ProgramRun result = run({"--midi", chordFile(), "--max-length", "4", "--rate", "8000", out});
+    ASSERT_EQ(result.status, 0) << result.messages;
+    EXPECT_GE(readWav(out).info.frames, 3 * 8000);
 }
 
 TEST_F(RenderToolTest, PresetsStartFromTheDefaults) {

@@ -13,7 +13,14 @@ std::uint64_t allocationCount() { return threadAllocations; }
 
 // glibc lets a program interpose malloc, which then counts for the whole process, loaded
 // modules included. Not under a sanitizer: its runtime owns malloc and must see every call.
-#if defined(__GLIBC__) && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+// (GCC names a sanitizer with a macro, Clang through __has_feature.)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVANE_SANITIZED 1
+#endif
+#endif
+#if defined(__GLIBC__) && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(KORVANE_SANITIZED)
 #define KORVANE_COUNT_IN_MALLOC 1
 #endif
 

@@ -3,6 +3,7 @@
 // set or written, 2 for a command line it cannot use.
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -39,6 +40,20 @@ private:
     render::WavFile& file_;
 };
 
+// "95.3 s", or "2 h 5 min 3 s" for longer music.
+std::string secondsText(double seconds) {
+    char text[64];
+    if (seconds < 3600.0) {
+        std::snprintf(text, sizeof text, "%.1f s", seconds);
+    } else {
+        const double hours = std::floor(seconds / 3600.0);
+        const double minutes = std::floor((seconds - hours * 3600.0) / 60.0);
+        std::snprintf(text, sizeof text, "%.0f h %.0f min %.0f s", hours, minutes,
+                      std::floor(seconds - hours * 3600.0 - minutes * 60.0));
+    }
+    return text;
+}
+
 // The build puts Korvane.clap and this program in the same folder.
 std::string pluginBesideProgram() {
     std::error_code error;
@@ -57,10 +72,13 @@ void run(const render::RenderOptions& options) {
         throw host::HostError(pluginPath + ": the plug-in lacks the params or state extension");
 
     const bool builtIn = options.midiPath.empty();
-    std::string complaints;
-    const render::Score score = builtIn ? render::demoPhrase() : render::readMidiFile(options.midiPath, complaints);
-    if (!complaints.empty())
-        std::fprintf(stderr, "korvane-render: warning: %s: %s\n", options.midiPath.c_str(), complaints.c_str());
+    const render::Score score = builtIn ? render::demoPhrase() : render::readMidiFile(options.midiPath);
+    if (score.lengthSeconds > options.maxSeconds) {
+        const std::string source = builtIn ? "the built-in phrase" : options.midiPath;
+        throw host::HostError(source + ": the music lasts " + secondsText(score.lengthSeconds) +
+                              ", longer than the limit of " + secondsText(options.maxSeconds) +
+                              " (--max-length raises it)");
+    }
     if (builtIn) render::applySettings(plugin, render::demoPatch());
     if (!options.statePath.empty()) render::loadStateFile(plugin, options.statePath);
     if (!options.presetName.empty()) render::loadFactoryPreset(module, host, plugin, options.presetName);

@@ -63,6 +63,9 @@ RenderOptions parseOptions(const std::vector<std::string>& args) {
         {"--format", [](RenderOptions& o, const std::string&, const std::string& v) {
              o.format = format(v);
          }},
+        {"--max-length", [](RenderOptions& o, const std::string& n, const std::string& v) {
+             o.maxSeconds = numberInRange(n, v, 1, kMaxSecondsLimit, "seconds");
+         }},
     };
 
     std::vector<std::string> positional;
@@ -118,6 +121,9 @@ std::string usageText() {
            "  --rate HZ         sample rate, 8000 to 768000 (default 48000)\n"
            "  --block FRAMES    frames per process call, 1 to 16384 (default 512)\n"
            "  --format FORMAT   float (32-bit float, the default) or pcm24 (24-bit)\n"
+           "  --max-length SECONDS\n"
+           "                    the longest music it plays, 1 to 86400 (default 1800,\n"
+           "                    half an hour); a longer MIDI file is refused\n"
            "  -h, --help        show this text\n";
 }
 

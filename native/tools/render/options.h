@@ -25,6 +25,11 @@ struct ParamSetting {
     std::string value;
 };
 
+// Longer music is refused rather than rendered: a damaged or hostile file can say it lasts
+// for years.
+inline constexpr std::uint32_t kDefaultMaxSeconds = 30 * 60;
+inline constexpr std::uint32_t kMaxSecondsLimit = 24 * 60 * 60;
+
 struct RenderOptions {
     std::string outputPath;
     std::string pluginPath;  // empty: the Korvane.clap built beside the program
@@ -35,6 +40,7 @@ struct RenderOptions {
     std::uint32_t sampleRate = 48000;
     std::uint32_t blockSize = 512;
     SampleFormat format = SampleFormat::Float32;
+    std::uint32_t maxSeconds = kDefaultMaxSeconds;  // the longest music it renders
     bool help = false;
 };
 

@@ -53,7 +53,7 @@ bool FakeAudioBackend::openStream(const standalone::AudioStreamConfig& config,
                                     std::pair{config.inputDeviceId, config.inputChannelCount}}) {
         if (id.empty() || count == 0) continue;
         if (std::none_of(world_.devices.begin(), world_.devices.end(),
-                         [&](const AudioDeviceInfo& d) { return d.id == id; })) {
+                         [&id = id](const AudioDeviceInfo& d) { return d.id == id; })) {
             error = "The audio device " + id + " is not there.";
             return false;
         }

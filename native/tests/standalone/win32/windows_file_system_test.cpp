@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <filesystem>
+
 #include "standalone/file_replacement.h"
 #include "standalone/settings_file.h"
 #include "standalone/win32/utf16.h"
@@ -24,6 +26,13 @@ protected:
         root = fs.joinPath(standalone::win32::toUtf8(temp),
                            "korvane-fs-test-" + std::to_string(GetCurrentProcessId()) + "-" +
                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // Wine hands out process ids again, so an earlier run's folder may be there.
+        removeRoot();
+    }
+    void TearDown() override { removeRoot(); }
+    void removeRoot() const {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(standalone::win32::toUtf16(root)), ignored);
     }
 
     std::string read(const std::string& path) {
