@@ -4,6 +4,6 @@
 
 namespace korvane::webview {
 
-BrowserPlatform* systemBrowserPlatform() { return nullptr; }
+std::unique_ptr<BrowserPlatform> systemBrowserPlatform(MainLoop&) { return nullptr; }
 
 }  // namespace korvane::webview
