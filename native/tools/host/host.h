@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "clap/ext/params.h"
@@ -33,6 +34,8 @@ public:
     Host& operator=(const Host&) = delete;
 
     const clap_host* clapHost() const { return &host_; }
+    // Offers one more host extension under `id` (main thread, before the plug-in asks).
+    void offerExtension(std::string id, const void* extension);
 
     // Every id the plug-in asked get_extension for, in order, offered or not.
     std::vector<std::string> extensionQueries() const;
@@ -64,6 +67,7 @@ private:
     clap_host_params params_;
     clap_host_state state_;
     Offer offer_;
+    std::vector<std::pair<std::string, const void*>> extraExtensions_;
     std::thread::id mainThread_;
     mutable std::mutex queriesMutex_;
     std::vector<std::string> extensionQueries_;
