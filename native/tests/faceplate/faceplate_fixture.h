@@ -57,14 +57,13 @@ protected:
     PluginInstance& instance() const { return plugin.instance(); }
     HeadlessView& view() const { return *browser.view(); }
 
-    bool create() const { return kGuiExtension.create(clap(), CLAP_WINDOW_API_WIN32, false); }
+    bool create() const { return kGuiExtension.create(clap(), kFaceplateWindowApi, false); }
     // Creates the faceplate, embeds it into a stand-in host window and shows it; the page has
     // seen nothing yet.
     void open() {
         ASSERT_TRUE(create());
         ASSERT_NE(browser.view(), nullptr);
-        clap_window_t window{CLAP_WINDOW_API_WIN32, {}};
-        window.win32 = &hostWindow;
+        const clap_window_t window = standInHostWindow(hostWindow);
         ASSERT_TRUE(kGuiExtension.set_parent(clap(), &window));
         ASSERT_TRUE(kGuiExtension.show(clap()));
         view().scripts.clear();
