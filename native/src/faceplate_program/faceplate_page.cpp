@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
+#include <gtk/gtkx.h>
 
 #include <algorithm>
 #include <cctype>
@@ -73,14 +74,9 @@ FaceplatePage::FaceplatePage(int socket, bool sandboxed)
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
 
-    // An opaque background, as the page draws its own.
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
-    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
+    // Kept until a window takes it.
+    g_object_ref_sink(view_);
 
     socketSource_ = g_unix_fd_add(channel_->fd(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                   onSocket, this);
@@ -104,6 +100,7 @@ FaceplatePage::~FaceplatePage() {
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_widget_destroy(window_);
     }
+    if (view_ != nullptr) g_object_unref(view_);
     g_object_unref(contentManager_);
     g_object_unref(context_);
 }
@@ -230,7 +227,7 @@ void FaceplatePage::handle(const protocol::PluginMessage& message) {
 }
 
 void FaceplatePage::embed(std::uint64_t hostWindow) {
-    if (embedded_ || window_ == nullptr) return;
+    if (embedded_ || view_ == nullptr) return;
     Display* display = xDisplay();
     GdkDisplay* gdkDisplay = gdk_display_get_default();
     // The host's window fills the whole area; a window id that is not one is left alone.
@@ -242,16 +239,18 @@ void FaceplatePage::embed(std::uint64_t hostWindow) {
                                       &border, &depth);
     if (gdk_x11_display_error_trap_pop(gdkDisplay) != 0 || found == 0) return;
 
-    gtk_window_set_default_size(GTK_WINDOW(window_), int(width), int(height));
+    // A plug: GTK's own window for living inside another program's window, which it
+    // reparents into the host's. Hosts are no XEmbed sockets, so it is mapped here.
+    window_ = gtk_plug_new(Window(hostWindow));
+    g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
     gtk_widget_set_size_request(GTK_WIDGET(view_), int(width), int(height));
-    gtk_widget_realize(window_);
-    const Window ours = gdk_x11_window_get_xid(gtk_widget_get_window(window_));
-    gdk_x11_display_error_trap_push(gdkDisplay);
-    XReparentWindow(display, ours, Window(hostWindow), 0, 0);
-    XSync(display, False);
-    if (gdk_x11_display_error_trap_pop(gdkDisplay) != 0) return;
-    embedded_ = true;
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show_all(window_);
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    XMapWindow(display, gdk_x11_window_get_xid(gtk_widget_get_window(window_)));
+    XSync(display, False);
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+    embedded_ = true;
     load();
 }
 
@@ -357,7 +356,7 @@ gboolean FaceplatePage::onButtonPress(GtkWidget* widget, GdkEvent*, gpointer) {
 void FaceplatePage::onWindowDestroyed(GtkWidget*, gpointer self) {
     auto& page = *static_cast<FaceplatePage*>(self);
     page.window_ = nullptr;
-    page.view_ = nullptr;
+    g_clear_object(&page.view_);
     page.loaded_ = false;
     gtk_main_quit();
 }

@@ -97,9 +97,10 @@ TEST(Instance, AnswersItsExtensionsAndNothingElse) {
     const clap_plugin_t* plugin = &handle.plugin();
     for (const char* id : {"clap.audio-ports", "clap.note-ports", "clap.params", "clap.state"})
         EXPECT_NE(plugin->get_extension(plugin, id), nullptr) << id;
-    // "clap.gui" depends on the platform; the faceplate's tests look at it.
+    // "clap.gui" is answered everywhere, and "clap.timer-support" and "clap.posix-fd-support"
+    // where the faceplate runs on the host's loop; the faceplate's tests look at them.
     for (const char* id : {"clap.latency", "clap.tail", "clap.render",
-                           "clap.timer-support", "clap.note-name", "clap.params ", "CLAP.STATE",
+                           "clap.timer-support ", "clap.note-name", "clap.params ", "CLAP.STATE",
                            "clap.audio-ports-config", ""})
         EXPECT_EQ(plugin->get_extension(plugin, id), nullptr) << id;
 }
