@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -39,6 +40,17 @@ bool sandboxWorks() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+XErrorHandler gdkErrorHandler = nullptr;
+
+// The host may destroy its window, and ours inside it, at any moment: requests that still
+// name them fail, which is no fault of this program. Other errors go to GDK as before.
+int onXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable ||
+        error->error_code == BadMatch)
+        return 0;
+    return gdkErrorHandler != nullptr ? gdkErrorHandler(display, error) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +64,7 @@ int main(int argc, char** argv) {
     ::setenv("GDK_BACKEND", "x11", 1);
     ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
     if (!gtk_init_check(&argc, &argv)) return 1;
+    gdkErrorHandler = XSetErrorHandler(onXError);
     korvane::faceplate_program::FaceplatePage page(kProgramSocketFd, sandboxWorks());
     gtk_main();
     return 0;

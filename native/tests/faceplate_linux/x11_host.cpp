@@ -42,6 +42,11 @@ void Pixels::save(const std::string& path) const {
 }
 
 Display::Display() : display_(XOpenDisplay(nullptr)) {
+    // The server may still be letting go of the clients of an earlier test.
+    for (int tries = 0; display_ == nullptr && tries < 100; ++tries) {
+        ::usleep(50000);
+        display_ = XOpenDisplay(nullptr);
+    }
     if (display_ == nullptr) throw std::runtime_error("no X display");
     // A window that the plug-in's program or the host destroyed may still be named in a
     // request: that is no failure of the host.
