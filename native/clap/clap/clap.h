@@ -1,11 +1,13 @@
 #pragma once
 
-// The CLAP plug-in interface, version 1.2.10: the entry, the plug-in factory, the plug-in and
-// host records, and the extensions that Korvane and its standalone host use.
+// The CLAP plug-in interface, version 1.2.10: the entry, the plug-in and preset-discovery
+// factories, the plug-in and host records, and the extensions that Korvane and its standalone
+// host use.
 
 #include "entry.h"
 
 #include "factory/plugin-factory.h"
+#include "factory/preset-discovery.h"
 
 #include "plugin.h"
 #include "plugin-features.h"

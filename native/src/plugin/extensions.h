@@ -7,6 +7,7 @@
 #include <clap/ext/gui.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
+#include <clap/ext/preset-load.h>
 #include <clap/ext/state.h>
 
 namespace korvane {
@@ -18,5 +19,6 @@ extern const clap_plugin_state_t kStateExtension;
 // The faceplate, embedded in the host's window: a Win32 window on Windows, an X11 one on
 // Linux.
 extern const clap_plugin_gui_t kGuiExtension;
+extern const clap_plugin_preset_load_t kPresetLoadExtension;
 
 }  // namespace korvane

@@ -1,4 +1,5 @@
-// The exported entry and the plug-in factory with its single plug-in.
+// The exported entry, the plug-in factory with its single plug-in, and the preset-discovery
+// factory.
 
 #include <clap/entry.h>
 #include <clap/factory/plugin-factory.h>
@@ -8,6 +9,7 @@
 
 #include "plugin/plugin_descriptor.h"
 #include "plugin/plugin_instance.h"
+#include "plugin/preset_discovery.h"
 
 namespace korvane {
 namespace {
@@ -43,9 +45,13 @@ bool CLAP_ABI entryInit(const char*) { return true; }
 void CLAP_ABI entryDeinit() {}
 
 const void* CLAP_ABI entryGetFactory(const char* factoryId) {
-    if (factoryId == nullptr || std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) != 0)
-        return nullptr;
-    return &kPluginFactory;
+    if (factoryId == nullptr) return nullptr;
+    if (std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0) return &kPluginFactory;
+    // Older hosts still ask for the draft's id.
+    if (std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
+        std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+        return &kPresetDiscoveryFactory;
+    return nullptr;
 }
 
 }  // namespace

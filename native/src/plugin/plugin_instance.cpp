@@ -115,7 +115,19 @@ const void* PluginInstance::extension(const char* id) const {
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParamsExtension;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kStateExtension;
     if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kGuiExtension;
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0 ||
+        std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+        return &kPresetLoadExtension;
     return mainLoopExtension(id);
+}
+
+void PluginInstance::restoreSettings(StateSnapshot settings) {
+    for (int i = 0; i < kParamCount; ++i) storeValue(i, settings.values[i]);
+    setPreset(std::move(settings.preset));
+    // Hosts and the faceplate show stale values until they are told.
+    if (hostParams_ != nullptr && hostParams_->rescan != nullptr)
+        hostParams_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
+    if (gui_) gui_->pushRefresh();
 }
 
 PresetInfo PluginInstance::preset() const {
@@ -136,12 +148,6 @@ void PluginInstance::requestHostFlush() const {
 
 void PluginInstance::markHostStateDirty() const {
     if (hostState_ != nullptr && hostState_->mark_dirty != nullptr) hostState_->mark_dirty(host_);
-}
-
-void PluginInstance::announceRestoredState() {
-    if (hostParams_ != nullptr && hostParams_->rescan != nullptr)
-        hostParams_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
-    if (gui_) gui_->pushRefresh();
 }
 
 void PluginInstance::openGui() {

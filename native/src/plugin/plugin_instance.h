@@ -97,10 +97,12 @@ public:
     // Tells a host that offers the state extension that the state changed (main thread).
     void markHostStateDirty() const;
 
-    // After values, preset name and edited flag were replaced as a whole (a state load, a
-    // preset load): the host is told to read the values again, and an open faceplate shows
-    // them at once. Main thread.
-    void announceRestoredState();
+    // The one way a loaded state or a loaded factory preset becomes the instance's own (main
+    // thread): every value slot, the preset name and the edited flag are replaced, then the
+    // host is told to read the values again and an open faceplate shows them at once. A
+    // concurrent process call may take a mix of old and new values for one block; the next
+    // block has them all.
+    void restoreSettings(StateSnapshot settings);
 
     // The faceplate, while the host has the GUI open (main thread). Opening keeps a faceplate
     // that is already open.

@@ -1,8 +1,6 @@
 // The state extension: the instance's values, preset name and edited flag as state text,
 // through the host's streams. Main thread only.
 
-#include <clap/ext/params.h>
-
 #include <cstdint>
 #include <string>
 
@@ -58,11 +56,7 @@ bool CLAP_ABI stateLoad(const clap_plugin_t* plugin, const clap_istream_t* strea
     std::optional<StateSnapshot> state = parseStateText(*text);
     if (!state) return false;
 
-    PluginInstance& instance = PluginInstance::from(plugin);
-    for (int i = 0; i < kParamCount; ++i) instance.storeValue(i, state->values[i]);
-    instance.setPreset(std::move(state->preset));
-    // Hosts and the faceplate show stale values until they are told.
-    instance.announceRestoredState();
+    PluginInstance::from(plugin).restoreSettings(std::move(*state));
     return true;
 }
 

@@ -1,7 +1,9 @@
 // Our CLAP declarations against the binary layout of the published interface: every size,
 // alignment, member offset, member size and member type, constant and id string, printed as
 // "name value" lines and compared with a reference listing of the official layout when one
-// is available (KORVANE_CLAP_LAYOUT_FILE names it).
+// is available (KORVANE_CLAP_LAYOUT_FILE names it), and with the listing kept beside this
+// test for the preset-discovery factory and the preset-load extension, which that reference
+// leaves out.
 
 #include <clap/clap.h>
 
@@ -349,6 +351,82 @@ Listing ourLayout() {
     KV_STRUCT(clap_host_tail);
     KV_MEMBER(clap_host_tail, changed);
 
+    KV_STRUCT(clap_universal_plugin_id);
+    KV_MEMBER(clap_universal_plugin_id, abi);
+    KV_MEMBER(clap_universal_plugin_id, id);
+
+    KV_STRUCT(clap_preset_discovery_metadata_receiver);
+    KV_MEMBER(clap_preset_discovery_metadata_receiver, receiver_data);
+    KV_MEMBER(clap_preset_discovery_metadata_receiver, on_error);
+    KV_MEMBER(clap_preset_discovery_metadata_receiver, begin_preset);
+    KV_MEMBER(clap_preset_discovery_metadata_receiver, add_plugin_id);
+    KV_MEMBER(clap_preset_discovery_metadata_receiver, set_soundpack_id);
+    KV_MEMBER(clap_preset_discovery_metadata_receiver, set_flags);
+    KV_MEMBER(clap_preset_discovery_metadata_receiver, add_creator);
+    KV_MEMBER(clap_preset_discovery_metadata_receiver, set_description);
+    KV_MEMBER(clap_preset_discovery_metadata_receiver, set_timestamps);
+    KV_MEMBER(clap_preset_discovery_metadata_receiver, add_feature);
+    KV_MEMBER(clap_preset_discovery_metadata_receiver, add_extra_info);
+
+    KV_STRUCT(clap_preset_discovery_filetype);
+    KV_MEMBER(clap_preset_discovery_filetype, name);
+    KV_MEMBER(clap_preset_discovery_filetype, description);
+    KV_MEMBER(clap_preset_discovery_filetype, file_extension);
+
+    KV_STRUCT(clap_preset_discovery_location);
+    KV_MEMBER(clap_preset_discovery_location, flags);
+    KV_MEMBER(clap_preset_discovery_location, name);
+    KV_MEMBER(clap_preset_discovery_location, kind);
+    KV_MEMBER(clap_preset_discovery_location, location);
+
+    KV_STRUCT(clap_preset_discovery_soundpack);
+    KV_MEMBER(clap_preset_discovery_soundpack, flags);
+    KV_MEMBER(clap_preset_discovery_soundpack, id);
+    KV_MEMBER(clap_preset_discovery_soundpack, name);
+    KV_MEMBER(clap_preset_discovery_soundpack, description);
+    KV_MEMBER(clap_preset_discovery_soundpack, homepage_url);
+    KV_MEMBER(clap_preset_discovery_soundpack, vendor);
+    KV_MEMBER(clap_preset_discovery_soundpack, image_path);
+    KV_MEMBER(clap_preset_discovery_soundpack, release_timestamp);
+
+    KV_STRUCT(clap_preset_discovery_provider_descriptor);
+    KV_MEMBER(clap_preset_discovery_provider_descriptor, clap_version);
+    KV_MEMBER(clap_preset_discovery_provider_descriptor, id);
+    KV_MEMBER(clap_preset_discovery_provider_descriptor, name);
+    KV_MEMBER(clap_preset_discovery_provider_descriptor, vendor);
+
+    KV_STRUCT(clap_preset_discovery_provider);
+    KV_MEMBER(clap_preset_discovery_provider, desc);
+    KV_MEMBER(clap_preset_discovery_provider, provider_data);
+    KV_MEMBER(clap_preset_discovery_provider, init);
+    KV_MEMBER(clap_preset_discovery_provider, destroy);
+    KV_MEMBER(clap_preset_discovery_provider, get_metadata);
+    KV_MEMBER(clap_preset_discovery_provider, get_extension);
+
+    KV_STRUCT(clap_preset_discovery_indexer);
+    KV_MEMBER(clap_preset_discovery_indexer, clap_version);
+    KV_MEMBER(clap_preset_discovery_indexer, name);
+    KV_MEMBER(clap_preset_discovery_indexer, vendor);
+    KV_MEMBER(clap_preset_discovery_indexer, url);
+    KV_MEMBER(clap_preset_discovery_indexer, version);
+    KV_MEMBER(clap_preset_discovery_indexer, indexer_data);
+    KV_MEMBER(clap_preset_discovery_indexer, declare_filetype);
+    KV_MEMBER(clap_preset_discovery_indexer, declare_location);
+    KV_MEMBER(clap_preset_discovery_indexer, declare_soundpack);
+    KV_MEMBER(clap_preset_discovery_indexer, get_extension);
+
+    KV_STRUCT(clap_preset_discovery_factory);
+    KV_MEMBER(clap_preset_discovery_factory, count);
+    KV_MEMBER(clap_preset_discovery_factory, get_descriptor);
+    KV_MEMBER(clap_preset_discovery_factory, create);
+
+    KV_STRUCT(clap_plugin_preset_load);
+    KV_MEMBER(clap_plugin_preset_load, from_location);
+
+    KV_STRUCT(clap_host_preset_load);
+    KV_MEMBER(clap_host_preset_load, on_error);
+    KV_MEMBER(clap_host_preset_load, loaded);
+
     KV_NUMBER(CLAP_VERSION_MAJOR);
     KV_NUMBER(CLAP_VERSION_MINOR);
     KV_NUMBER(CLAP_VERSION_REVISION);
@@ -409,6 +487,13 @@ Listing ourLayout() {
     KV_NUMBER(CLAP_LOG_FATAL);
     KV_NUMBER(CLAP_LOG_HOST_MISBEHAVING);
     KV_NUMBER(CLAP_LOG_PLUGIN_MISBEHAVING);
+    KV_NUMBER(CLAP_PRESET_DISCOVERY_LOCATION_FILE);
+    KV_NUMBER(CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN);
+    KV_NUMBER(CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+    KV_NUMBER(CLAP_PRESET_DISCOVERY_IS_USER_CONTENT);
+    KV_NUMBER(CLAP_PRESET_DISCOVERY_IS_DEMO_CONTENT);
+    KV_NUMBER(CLAP_PRESET_DISCOVERY_IS_FAVORITE);
+    KV_NUMBER(CLAP_TIMESTAMP_UNKNOWN);
 
     KV_TEXT(CLAP_PLUGIN_FACTORY_ID);
     KV_TEXT(CLAP_PLUGIN_FEATURE_INSTRUMENT);
@@ -426,6 +511,10 @@ Listing ourLayout() {
     KV_TEXT(CLAP_EXT_TIMER_SUPPORT);
     KV_TEXT(CLAP_EXT_LATENCY);
     KV_TEXT(CLAP_EXT_TAIL);
+    KV_TEXT(CLAP_EXT_PRESET_LOAD);
+    KV_TEXT(CLAP_EXT_PRESET_LOAD_COMPAT);
+    KV_TEXT(CLAP_PRESET_DISCOVERY_FACTORY_ID);
+    KV_TEXT(CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT);
     KV_TEXT(CLAP_WINDOW_API_WIN32);
     KV_TEXT(CLAP_WINDOW_API_COCOA);
     KV_TEXT(CLAP_WINDOW_API_X11);
@@ -439,9 +528,9 @@ std::string layoutFilePath() {
     return KORVANE_CLAP_LAYOUT_FILE;
 }
 
-// The reference lines, with the one difference of Windows x64 applied: the X11 window id is
-// an unsigned long, 4 bytes there.
-std::set<std::string> referenceLines(std::ifstream& file) {
+// The lines of a listing, with the one difference of Windows x64 applied: the X11 window id
+// is an unsigned long, 4 bytes there.
+std::set<std::string> listingLines(std::ifstream& file) {
     std::set<std::string> lines;
     for (std::string line; std::getline(file, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -455,20 +544,24 @@ std::set<std::string> referenceLines(std::ifstream& file) {
     return lines;
 }
 
+// The layout of what the shared reference leaves out (the preset-discovery factory and the
+// preset-load extension), kept beside this test.
+std::set<std::string> presetListingLines() {
+    std::ifstream file(KORVANE_CLAP_PRESET_LAYOUT_FILE);
+    EXPECT_TRUE(file) << "cannot read " << KORVANE_CLAP_PRESET_LAYOUT_FILE;
+    return listingLines(file);
+}
+
+// The struct or constant a line describes: the text before the first dot or blank.
+std::string itemOf(const std::string& line) { return line.substr(0, line.find_first_of(". ")); }
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += "  " + line + "\n";
     return text;
 }
 
-TEST(ClapLayout, MatchesThePublishedInterface) {
-    std::ifstream file(layoutFilePath());
-    if (!file) GTEST_SKIP() << "no reference layout at " << layoutFilePath();
-    const std::set<std::string> expected = referenceLines(file);
-    ASSERT_FALSE(expected.empty());
-    const Listing listing = ourLayout();
-    const std::set<std::string>& ours = listing.lines();
-
+void expectSameLines(const std::set<std::string>& expected, const std::set<std::string>& ours) {
     std::vector<std::string> missing;  // in the reference, not produced by our declarations
     std::set_difference(expected.begin(), expected.end(), ours.begin(), ours.end(),
                         std::back_inserter(missing));
@@ -477,6 +570,29 @@ TEST(ClapLayout, MatchesThePublishedInterface) {
                         std::back_inserter(extra));
     EXPECT_TRUE(missing.empty()) << "reference lines we do not match:\n" << joined(missing);
     EXPECT_TRUE(extra.empty()) << "our lines that differ from the reference:\n" << joined(extra);
+}
+
+TEST(ClapLayout, MatchesThePublishedInterface) {
+    std::ifstream file(layoutFilePath());
+    if (!file) GTEST_SKIP() << "no reference layout at " << layoutFilePath();
+    std::set<std::string> expected = listingLines(file);
+    ASSERT_FALSE(expected.empty());
+    expected.merge(presetListingLines());
+    const Listing listing = ourLayout();
+    expectSameLines(expected, listing.lines());
+}
+
+// Runs on every machine: the preset listing travels with the source tree.
+TEST(ClapLayout, PresetDiscoveryAndPresetLoadMatchTheirListing) {
+    const std::set<std::string> expected = presetListingLines();
+    ASSERT_FALSE(expected.empty());
+    std::set<std::string> items;
+    for (const std::string& line : expected) items.insert(itemOf(line));
+    const Listing listing = ourLayout();
+    std::set<std::string> ours;
+    for (const std::string& line : listing.lines())
+        if (items.count(itemOf(line)) != 0) ours.insert(line);
+    expectSameLines(expected, ours);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // After activation the plug-in's process call allocates nothing, whatever the host sends:
 // notes, MIDI, every parameter at hostile values, more events than its list holds, resets,
-// flushes and state loads between blocks. On glibc the count covers the whole process,
+// flushes, state loads and factory-preset loads between blocks. On glibc the count covers the whole process,
 // the loaded module included (its malloc calls reach the counting malloc of this program).
 // A Windows DLL links its own C runtime, so there the count covers only the host's side:
 // the Linux run of this test is the one that speaks for the plug-in.
@@ -11,6 +11,7 @@
 
 #include "alloc_counter.h"
 #include "conformance.h"
+#include "host/preset_discovery.h"
 
 namespace korvane::conformance {
 namespace {
@@ -30,6 +31,8 @@ TEST(Realtime, ProcessAllocatesNothingAfterActivation) {
     for (const ParamSummary& p : params) flushIn.push(host::paramValueEvent(0, p.id, p.maxValue));
     const std::optional<std::string> state = plugin.save();
     ASSERT_TRUE(state.has_value());
+    const std::vector<host::FoundPreset> presets = host::discoverPresets(module().entry(), kPluginId);
+    ASSERT_FALSE(presets.empty());
 
     std::mt19937 random(8);
     std::uint64_t allocations = 0;
@@ -56,6 +59,10 @@ TEST(Realtime, ProcessAllocatesNothingAfterActivation) {
         // Main-thread work between blocks, outside the count.
         if (b % 29 == 0) {
             EXPECT_TRUE(plugin.load(*state));
+        }
+        if (b % 13 == 0) {
+            const host::FoundPreset& found = presets[std::size_t(b / 13) % presets.size()];
+            EXPECT_TRUE(plugin.loadPreset(found.location.kind, nullptr, found.preset.loadKey->c_str()));
         }
         position += frames;
     }

@@ -1,5 +1,5 @@
-# Checks that a built Korvane.clap exports clap_entry and nothing else, and, for the Windows
-# DLL, that it needs no MinGW runtime DLL beside it.
+# Checks that a built Korvane.clap or Korvane.exe exports clap_entry and nothing else, and, for
+# the Windows files, that they need no MinGW runtime DLL beside them.
 #   cmake -DTOOL=<nm or objdump> -DKIND=<elf or pe> -DMODULE=<file> -P check_exports.cmake
 
 if(KIND STREQUAL "elf")

@@ -2,6 +2,7 @@
 // what reaches the host and the engine, and when values are pushed back to the page.
 
 #include <clap/clap.h>
+#include <clap/factory/preset-discovery.h>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,16 @@ TEST_F(BridgeTest, AStateLoadIsPushedAtOnce) {
     EXPECT_EQ(sent[0]["values"]["sustain"].get<double>(), double(0.7f));
     EXPECT_EQ(sent[0]["preset"], "Hoover");
     EXPECT_EQ(sent[0]["edited"], true);
+}
+
+TEST_F(BridgeTest, AFactoryPresetFromTheHostsBrowserIsPushedAtOnce) {
+    ASSERT_TRUE(kPresetLoadExtension.from_location(clap(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN,
+                                                   nullptr, "Acid Line"));
+    std::vector<ordered_json> sent = pushes();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["values"]["acid_filter"], 1.0);
+    EXPECT_EQ(sent[0]["preset"], "Acid Line");
+    EXPECT_EQ(sent[0]["edited"], false);
 }
 
 TEST_F(BridgeTest, APresetNameThatIsNotUtf8ArrivesWithReplacements) {

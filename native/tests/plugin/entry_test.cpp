@@ -21,14 +21,22 @@ const clap_plugin_factory_t& factory() {
         clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
 }
 
-TEST(Entry, AnswersOnlyThePluginFactory) {
+TEST(Entry, AnswersThePluginAndPresetDiscoveryFactories) {
     EXPECT_EQ(clap_entry.clap_version.major, 1u);
     EXPECT_EQ(clap_entry.clap_version.minor, 2u);
     EXPECT_EQ(clap_entry.clap_version.revision, 10u);
     EXPECT_TRUE(clap_entry.init("/any/path/Korvane.clap"));
-    EXPECT_NE(clap_entry.get_factory("clap.plugin-factory"), nullptr);
-    for (const char* id : {"clap.plugin-factory ", "CLAP.PLUGIN-FACTORY", "clap.preset-discovery-factory/2", ""})
+    const void* plugins = clap_entry.get_factory("clap.plugin-factory");
+    const void* presets = clap_entry.get_factory("clap.preset-discovery-factory/2");
+    EXPECT_NE(plugins, nullptr);
+    EXPECT_NE(presets, nullptr);
+    EXPECT_NE(presets, plugins);
+    // Hosts from before the final interface ask under the draft's id.
+    EXPECT_EQ(clap_entry.get_factory("clap.preset-discovery-factory/draft-2"), presets);
+    for (const char* id : {"clap.plugin-factory ", "CLAP.PLUGIN-FACTORY", "clap.preset-discovery-factory",
+                           "clap.preset-discovery-factory/draft-1", "clap.preset-discovery-factory/2 ", ""})
         EXPECT_EQ(clap_entry.get_factory(id), nullptr) << id;
+    EXPECT_EQ(clap_entry.get_factory(nullptr), nullptr);
     clap_entry.deinit();
 }
 
@@ -95,13 +103,16 @@ TEST(Instance, AnswersItsExtensionsAndNothingElse) {
     host::Host host("korvane plug-in tests");
     InProcessPlugin handle(host);
     const clap_plugin_t* plugin = &handle.plugin();
-    for (const char* id : {"clap.audio-ports", "clap.note-ports", "clap.params", "clap.state"})
+    for (const char* id : {"clap.audio-ports", "clap.note-ports", "clap.params", "clap.state",
+                           "clap.preset-load/2"})
         EXPECT_NE(plugin->get_extension(plugin, id), nullptr) << id;
+    EXPECT_EQ(plugin->get_extension(plugin, "clap.preset-load.draft/2"),
+              plugin->get_extension(plugin, "clap.preset-load/2"));
     // "clap.gui" is answered everywhere, and "clap.timer-support" and "clap.posix-fd-support"
     // where the faceplate runs on the host's loop; the faceplate's tests look at them.
-    for (const char* id : {"clap.latency", "clap.tail", "clap.render",
-                           "clap.timer-support ", "clap.note-name", "clap.params ", "CLAP.STATE",
-                           "clap.audio-ports-config", ""})
+    for (const char* id : {"clap.latency", "clap.tail", "clap.render", "clap.timer-support ",
+                           "clap.note-name", "clap.params ", "CLAP.STATE",
+                           "clap.audio-ports-config", "clap.preset-load", ""})
         EXPECT_EQ(plugin->get_extension(plugin, id), nullptr) << id;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -35,8 +36,10 @@ std::string quoted(const std::string& text) {
 class RenderToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps test runs of other build trees on the same machine apart.
         dir_ = fs::path(::testing::TempDir()) /
-               ("korvane-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("korvane-render-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

@@ -31,6 +31,9 @@ bool HostedPlugin::init() {
     state_ = static_cast<const clap_plugin_state*>(extension(CLAP_EXT_STATE));
     audioPorts_ = static_cast<const clap_plugin_audio_ports*>(extension(CLAP_EXT_AUDIO_PORTS));
     notePorts_ = static_cast<const clap_plugin_note_ports*>(extension(CLAP_EXT_NOTE_PORTS));
+    presetLoad_ = static_cast<const clap_plugin_preset_load*>(extension(CLAP_EXT_PRESET_LOAD));
+    if (presetLoad_ == nullptr)
+        presetLoad_ = static_cast<const clap_plugin_preset_load*>(extension(CLAP_EXT_PRESET_LOAD_COMPAT));
     return true;
 }
 
@@ -84,6 +87,12 @@ bool HostedPlugin::load(std::string_view text, StreamLimits limits) const {
     if (state_ == nullptr) throw HostError("the plug-in offers no state extension");
     MemoryInputStream stream(text, limits);
     return state_->load(plugin_, stream.stream());
+}
+
+bool HostedPlugin::loadPreset(std::uint32_t locationKind, const char* location,
+                              const char* loadKey) const {
+    if (presetLoad_ == nullptr) throw HostError("the plug-in offers no preset-load extension");
+    return presetLoad_->from_location(plugin_, locationKind, location, loadKey);
 }
 
 }  // namespace korvane::host

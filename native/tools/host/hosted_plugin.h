@@ -13,6 +13,7 @@
 #include "clap/ext/audio-ports.h"
 #include "clap/ext/note-ports.h"
 #include "clap/ext/params.h"
+#include "clap/ext/preset-load.h"
 #include "clap/ext/state.h"
 #include "clap/factory/plugin-factory.h"
 #include "clap/plugin.h"
@@ -50,6 +51,8 @@ public:
     const clap_plugin_state* state() const { return state_; }
     const clap_plugin_audio_ports* audioPorts() const { return audioPorts_; }
     const clap_plugin_note_ports* notePorts() const { return notePorts_; }
+    // Under its final id, else under the draft's.
+    const clap_plugin_preset_load* presetLoad() const { return presetLoad_; }
 
     // The params extension's flush.
     void flush(const EventList& in, EventList& out) const;
@@ -57,6 +60,8 @@ public:
     // The state extension through memory streams; nothing when the plug-in reports failure.
     std::optional<std::string> save(StreamLimits limits = {}) const;
     bool load(std::string_view text, StreamLimits limits = {}) const;
+    // The preset-load extension's from_location.
+    bool loadPreset(std::uint32_t locationKind, const char* location, const char* loadKey) const;
 
 private:
     // factoryName starts the error message.
@@ -68,6 +73,7 @@ private:
     const clap_plugin_state* state_ = nullptr;
     const clap_plugin_audio_ports* audioPorts_ = nullptr;
     const clap_plugin_note_ports* notePorts_ = nullptr;
+    const clap_plugin_preset_load* presetLoad_ = nullptr;
     bool active_ = false;
     bool processing_ = false;
 };

@@ -63,8 +63,7 @@ void run(const render::RenderOptions& options) {
         std::fprintf(stderr, "korvane-render: warning: %s: %s\n", options.midiPath.c_str(), complaints.c_str());
     if (builtIn) render::applySettings(plugin, render::demoPatch());
     if (!options.statePath.empty()) render::loadStateFile(plugin, options.statePath);
-    if (!options.presetName.empty())
-        render::applyValues(plugin, render::presetValues(KORVANE_PANEL_DOCUMENT, options.presetName));
+    if (!options.presetName.empty()) render::loadFactoryPreset(module, host, plugin, options.presetName);
     render::applySettings(plugin, options.settings);
 
     render::WavFile file(options.outputPath, options.sampleRate, options.format);

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <vector>
 
 #include "engine/param_table.h"
 #include "host/event_list.h"
@@ -44,19 +43,14 @@ clap_id resolveParamId(const host::HostedPlugin& plugin, std::string_view id) {
 
 void applySettings(const host::HostedPlugin& plugin, std::span<const ParamSetting> settings) {
     const clap_plugin_params& params = paramsOf(plugin);
-    std::vector<ParamValue> values;
+    host::EventList in(settings.size() + 1);
     for (const ParamSetting& setting : settings) {
+        const clap_id id = resolveParamId(plugin, setting.id);
         double value = 0.0;
-        if (!params.text_to_value(&plugin.plugin(), resolveParamId(plugin, setting.id), setting.value.c_str(), &value))
+        if (!params.text_to_value(&plugin.plugin(), id, setting.value.c_str(), &value))
             throw host::HostError("bad value '" + setting.value + "' for " + setting.id);
-        values.push_back({setting.id, value});
+        in.push(host::paramValueEvent(0, id, value));
     }
-    applyValues(plugin, values);
-}
-
-void applyValues(const host::HostedPlugin& plugin, std::span<const ParamValue> values) {
-    host::EventList in(values.size() + 1);
-    for (const ParamValue& value : values) in.push(host::paramValueEvent(0, resolveParamId(plugin, value.id), value.value));
     host::EventList out;
     plugin.flush(in, out);
 }

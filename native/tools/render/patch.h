@@ -9,7 +9,6 @@
 
 #include "host/hosted_plugin.h"
 #include "render/options.h"
-#include "render/presets.h"
 
 namespace korvane::render {
 
@@ -21,9 +20,6 @@ clap_id resolveParamId(const host::HostedPlugin& plugin, std::string_view id);
 // Reads each value through the plug-in's text_to_value and hands them all over in one flush.
 // Throws host::HostError for an unknown id or a value the plug-in cannot read.
 void applySettings(const host::HostedPlugin& plugin, std::span<const ParamSetting> settings);
-
-// Hands the values over in one flush. Throws host::HostError for an unknown id.
-void applyValues(const host::HostedPlugin& plugin, std::span<const ParamValue> values);
 
 // Throws host::HostError when the file cannot be read or the plug-in refuses its text.
 void loadStateFile(const host::HostedPlugin& plugin, const std::string& path);

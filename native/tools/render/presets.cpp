@@ -1,18 +1,15 @@
 #include "render/presets.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <map>
+#include <string>
+#include <vector>
 
 #include "host/host_error.h"
+#include "host/preset_discovery.h"
 
 namespace korvane::render {
 namespace {
-
-using Json = nlohmann::json;
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -20,46 +17,31 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// The control list: each section's switch (when it has one), then its controls.
-std::vector<ParamValue> controlDefaults(const Json& document) {
-    std::vector<ParamValue> controls;
-    for (const Json& section : document.at("sections")) {
-        if (section.contains("switch"))
-            controls.push_back({section["switch"].at("id"), section["switch"].at("default")});
-        for (const Json& control : section.at("controls")) controls.push_back({control.at("id"), control.at("default")});
-    }
-    return controls;
-}
-
-const Json* findPreset(const Json& presets, std::string_view name) {
-    for (const Json& preset : presets)
-        if (preset.at("name").get<std::string>() == name) return &preset;
-    for (const Json& preset : presets)
-        if (sameIgnoringCase(preset.at("name").get<std::string>(), name)) return &preset;
+const host::FoundPreset* findPreset(const std::vector<host::FoundPreset>& presets, std::string_view name) {
+    for (const host::FoundPreset& found : presets)
+        if (found.preset.name == name) return &found;
+    for (const host::FoundPreset& found : presets)
+        if (sameIgnoringCase(found.preset.name, name)) return &found;
     return nullptr;
 }
 
 }  // namespace
 
-std::vector<ParamValue> presetValues(const std::string& documentPath, std::string_view name) {
-    std::ifstream file(documentPath);
-    if (!file) throw host::HostError(documentPath + ": cannot read the panel description document");
-    try {
-        const Json document = Json::parse(file);
-        const Json& presets = document.at("presets");
-        const Json* preset = findPreset(presets, name);
-        if (preset == nullptr) {
-            std::string names;
-            for (const Json& p : presets) names += (names.empty() ? "" : ", ") + p.at("name").get<std::string>();
-            throw host::HostError("unknown preset '" + std::string(name) + "'; the presets are: " + names);
-        }
-        std::vector<ParamValue> values = controlDefaults(document);
-        const Json& changes = preset->at("values");
-        for (ParamValue& control : values)
-            if (const auto change = changes.find(control.id); change != changes.end()) control.value = *change;
-        return values;
-    } catch (const Json::exception& error) {
-        throw host::HostError(documentPath + ": not a usable panel description document (" + error.what() + ")");
+void loadFactoryPreset(const host::PluginModule& module, const host::Host& host,
+                       const host::HostedPlugin& plugin, std::string_view name) {
+    const std::vector<host::FoundPreset> presets = host::discoverPresets(module.entry(), plugin.plugin().desc->id);
+    const host::FoundPreset* found = findPreset(presets, name);
+    if (found == nullptr) {
+        std::string names;
+        for (const host::FoundPreset& p : presets) names += (names.empty() ? "" : ", ") + p.preset.name;
+        throw host::HostError("unknown preset '" + std::string(name) + "'; the presets are: " + names);
+    }
+    const std::optional<std::string>& location = found->location.location;
+    const std::optional<std::string>& key = found->preset.loadKey;
+    if (!plugin.loadPreset(found->location.kind, location ? location->c_str() : nullptr, key ? key->c_str() : nullptr)) {
+        const std::vector<host::PresetLoadReport> errors = host.presetLoadErrors();
+        throw host::HostError("the plug-in cannot load the preset '" + found->preset.name + "'" +
+                              (errors.empty() ? "" : ": " + errors.back().message));
     }
 }
 

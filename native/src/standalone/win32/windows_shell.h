@@ -1,0 +1,35 @@
+#pragma once
+
+// The program's Windows side around the portable start-up: COM, the command line, the console
+// for the device listing, the error box and the message loop. The main window and the
+// Audio/MIDI settings window plug in here.
+
+#include <windows.h>
+
+#include "standalone/standalone_program.h"
+
+namespace korvane::standalone::win32 {
+
+class WindowsShell : public ProgramShell {
+public:
+    ~WindowsShell() override;
+
+    bool initializeCom() override;
+    void uninitializeCom() override;
+    std::vector<std::string> arguments() override;
+    void prepareListingOutput() override;
+    std::FILE* listingOutput() override;
+    void showError(const std::string& text) override;
+    bool showSettingsWindow() override;
+    void createMainWindow(std::shared_ptr<Plugin> plugin, int showMode) override;
+    int runMessageLoop() override;
+    void destroyMainWindow() override;
+
+private:
+    // The settings window while it exists, for keyboard navigation between its controls.
+    HWND settingsWindow_ = nullptr;
+    // The parent's console, when the device listing goes there.
+    std::FILE* consoleOutput_ = nullptr;
+};
+
+}  // namespace korvane::standalone::win32
