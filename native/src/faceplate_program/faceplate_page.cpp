@@ -42,6 +42,27 @@ std::string bindingScript(const std::string& name) {
 
 Display* xDisplay() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
 
+// XEmbed's messages that make an embedded window active and give it the focus, and take them
+// back; XEMBED_FOCUS_IN keeps the focus on the widget that had it last.
+constexpr long kXembedWindowActivate = 1;
+constexpr long kXembedWindowDeactivate = 2;
+constexpr long kXembedFocusIn = 4;
+constexpr long kXembedFocusOut = 5;
+
+void sendXembedToSelf(GtkWidget* plug, long message) {
+    GdkWindow* window = gtk_widget_get_window(plug);
+    if (window == nullptr) return;
+    Display* display = xDisplay();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = gdk_x11_window_get_xid(window);
+    event.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(gtk_widget_get_display(plug), "_XEMBED");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = message;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+}
+
 // The delay before a crashed page is loaded again, growing while it keeps crashing.
 guint reloadDelayMs(int crashesInARow) {
     return guint(std::min(10000, 100 << std::min(crashesInARow, 7)));
@@ -73,8 +94,6 @@ FaceplatePage::FaceplatePage(int socket, bool sandboxed)
     g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
-
-    g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
     // Kept until a window takes it.
     g_object_ref_sink(view_);
 
@@ -243,8 +262,12 @@ void FaceplatePage::embed(std::uint64_t hostWindow) {
     // reparents into the host's. Hosts are no XEmbed sockets, so it is mapped here.
     window_ = gtk_plug_new(Window(hostWindow));
     g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(onFocusChange), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(onFocusChange), this);
     gtk_widget_set_size_request(GTK_WIDGET(view_), int(width), int(height));
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    // Keys reach the page from the start, not only after a first click into it.
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
     gtk_widget_show_all(window_);
     gdk_x11_display_error_trap_push(gdkDisplay);
     XMapWindow(display, gdk_x11_window_get_xid(gtk_widget_get_window(window_)));
@@ -341,14 +364,22 @@ void FaceplatePage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointe
     if (event == WEBKIT_LOAD_FINISHED) page.crashesInARow_ = 0;
 }
 
-// An embedded window gets no keyboard focus from a window manager: a click gives it.
-gboolean FaceplatePage::onButtonPress(GtkWidget* widget, GdkEvent*, gpointer) {
-    GdkWindow* window = gtk_widget_get_window(widget);
-    if (window == nullptr) return FALSE;
-    GdkDisplay* display = gdk_display_get_default();
-    gdk_x11_display_error_trap_push(display);
-    XSetInputFocus(xDisplay(), gdk_x11_window_get_xid(window), RevertToParent, CurrentTime);
-    gdk_x11_display_error_trap_pop_ignored(display);
+// The plug's window has the keyboard whenever the host's window has it and the pointer is over
+// the faceplate (X sends the keys to the window under the pointer then). A plug is made active
+// and focused only by its embedder's XEmbed messages, which hosts do not send: without them
+// WebKit would take its page for unfocused, with no focus events and no keyboard focus to
+// move. So the plug sends them to itself as it gains and loses the keyboard. Nothing takes the
+// X focus away from the host, which keeps its own keys everywhere else. (Only the plug's own X
+// window is ever named to X: asking for the id of the view's window would make that window,
+// which GDK draws inside the plug's, a native one, and GTK then stops painting the page.)
+gboolean FaceplatePage::onFocusChange(GtkWidget* plug, GdkEventFocus* event, gpointer) {
+    if (event->in) {
+        sendXembedToSelf(plug, kXembedWindowActivate);
+        sendXembedToSelf(plug, kXembedFocusIn);
+    } else {
+        sendXembedToSelf(plug, kXembedFocusOut);
+        sendXembedToSelf(plug, kXembedWindowDeactivate);
+    }
     return FALSE;
 }
 

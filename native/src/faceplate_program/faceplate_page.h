@@ -41,7 +41,7 @@ private:
     static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                        gpointer self);
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    static gboolean onButtonPress(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean onFocusChange(GtkWidget* plug, GdkEventFocus* event, gpointer self);
     static void onWindowDestroyed(GtkWidget* widget, gpointer self);
     static gboolean onReload(gpointer self);
 

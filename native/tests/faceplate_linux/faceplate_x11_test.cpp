@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <iostream>
 #include <memory>
-#include <set>
+#include <sstream>
 
+#include "clap/factory/preset-discovery.h"
 #include "engine/param_table.h"
 #include "x11_host.h"
 
@@ -47,20 +47,40 @@ void reapOrphans() {
 // Where the page draws what the tests use, in the window at scale 1.
 constexpr int kCutoffX = 80, kCutoffY = 313;        // the cutoff knob's cap
 constexpr int kNextPresetX = 958, kNextPresetY = 44;  // the ">" preset button
+constexpr int kHeaderX = 240, kHeaderY = 40;          // the tag line, where nothing reacts
+
+using SentEvents = std::vector<HostedFaceplate::SentEvent>;
 
 clap_id clapIdOf(const char* key) { return kParams[paramIndexByKey(key)].clapId; }
 
-// The pixels of the cutoff knob and its arc.
-std::vector<std::uint32_t> cutoffKnob(const Pixels& pixels) {
-    std::vector<std::uint32_t> area;
-    for (int y = kCutoffY - 40; y < kCutoffY + 40; ++y)
-        for (int x = kCutoffX - 40; x < kCutoffX + 40; ++x) area.push_back(pixels.at(x, y));
-    return area;
+std::vector<std::uint32_t> area(const Pixels& pixels, int left, int top, int width, int height) {
+    std::vector<std::uint32_t> found;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x) found.push_back(pixels.at(x, y));
+    return found;
 }
 
-int countOf(const std::vector<HostedFaceplate::SentEvent>& events, std::uint16_t type, clap_id id) {
+// The cutoff knob with its arc.
+std::vector<std::uint32_t> cutoffKnob(const Pixels& pixels) {
+    return area(pixels, kCutoffX - 40, kCutoffY - 40, 80, 80);
+}
+
+// The preset menu in the display, which shows the chosen preset's name.
+std::vector<std::uint32_t> presetMenu(const Pixels& pixels) { return area(pixels, 700, 30, 240, 30); }
+
+int countOf(const SentEvents& events, std::uint16_t type, clap_id id) {
     return int(std::count_if(events.begin(), events.end(),
                              [&](const auto& e) { return e.type == type && e.paramId == id; }));
+}
+
+int countOf(const SentEvents& events, std::uint16_t type) {
+    return int(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.type == type; }));
+}
+
+// The state text saved with this preset name and edited flag.
+bool savedWith(HostedFaceplate& instance, const std::string& preset, bool edited) {
+    const std::string expected = "\npreset " + preset + "\nedited " + (edited ? "1" : "0") + "\n";
+    return instance.hosted().save().value_or("").find(expected) != std::string::npos;
 }
 
 std::vector<pid_t> programs() { return childProcesses(kProgram); }
@@ -118,6 +138,24 @@ protected:
         return reactor.runUntil([&] { return showsFaceplate(window.capture()); }, limit);
     }
 
+    // The page is drawn and has stopped changing (its fonts are in, the first refresh is
+    // shown): what input lands on is where the tests expect it.
+    bool waitForSettledPage(const HostWindow& window) {
+        if (!waitForPage(window)) return false;
+        Pixels last = window.capture();
+        Clock::time_point since = Clock::now();
+        return reactor.runUntil(
+            [&] {
+                Pixels now = window.capture();
+                if (now.rgb != last.rgb) {
+                    last = std::move(now);
+                    since = Clock::now();
+                }
+                return Clock::now() - since >= 300ms;
+            },
+            30s);
+    }
+
     // Nothing this process started is left: the programs and their web processes are gone.
     bool waitForNoChildren(std::chrono::milliseconds limit = 30s) {
         return reactor.runUntil(
@@ -128,39 +166,59 @@ protected:
             limit);
     }
 
-    // Collects the instance's parameter events until `enough` holds of all collected so far.
-    std::vector<HostedFaceplate::SentEvent> eventsUntil(
-        HostedFaceplate& instance,
-        const std::function<bool(const std::vector<HostedFaceplate::SentEvent>&)>& enough) {
-        std::vector<HostedFaceplate::SentEvent> events;
-        reactor.runUntil(
+    // Collects the instance's parameter events into `events` until `enough` holds of them;
+    // false when it does not within the limit.
+    bool collectUntil(HostedFaceplate& instance, SentEvents& events,
+                      const std::function<bool(const SentEvents&)>& enough) {
+        return reactor.runUntil(
             [&] {
                 for (const auto& e : instance.takeSentEvents()) events.push_back(e);
                 return enough(events);
             },
             30s);
+    }
+
+    SentEvents eventsUntil(HostedFaceplate& instance, const std::function<bool(const SentEvents&)>& enough) {
+        SentEvents events;
+        EXPECT_TRUE(collectUntil(instance, events, enough)) << "the host did not get the events";
         return events;
     }
 
-    // A knob dragged upwards with the mouse, in steps, as a hand drags it.
-    void dragUp(const HostWindow& window, int x, int y, int distance) {
-        display.movePointer(window.x() + x, window.y() + y);
-        reactor.runFor(100ms);
+    // The cutoff knob dragged upwards with the mouse, 10 pixels at a time, each step once the
+    // host has the value of the one before (so that the page sees every step, however
+    // loaded the machine); what the host got for it.
+    SentEvents dragCutoffUp(HostedFaceplate& instance, const HostWindow& window, int distance) {
+        const clap_id cutoff = clapIdOf("cutoff");
+        SentEvents events;
+        display.movePointer(window.x() + kCutoffX, window.y() + kCutoffY);
         display.button(true);
-        for (int moved = 10; moved <= distance; moved += 10) {
-            reactor.runFor(30ms);
-            display.movePointer(window.x() + x, window.y() + y - moved);
+        const bool begun = collectUntil(instance, events, [&](const SentEvents& sent) {
+            return countOf(sent, CLAP_EVENT_PARAM_GESTURE_BEGIN, cutoff) > 0;
+        });
+        for (int moved = 10; begun && moved <= distance; moved += 10) {
+            const int values = countOf(events, CLAP_EVENT_PARAM_VALUE, cutoff);
+            display.movePointer(window.x() + kCutoffX, window.y() + kCutoffY - moved);
+            EXPECT_TRUE(collectUntil(instance, events, [&](const SentEvents& sent) {
+                return countOf(sent, CLAP_EVENT_PARAM_VALUE, cutoff) > values;
+            })) << "no value for the step to " << moved << " pixels";
         }
-        reactor.runFor(100ms);
         display.button(false);
+        EXPECT_TRUE(collectUntil(instance, events, [&](const SentEvents& sent) {
+            return countOf(sent, CLAP_EVENT_PARAM_GESTURE_END, cutoff) > 0;
+        })) << "the drag did not end";
+        return events;
     }
 
     void click(const HostWindow& window, int x, int y) {
         display.movePointer(window.x() + x, window.y() + y);
-        reactor.runFor(100ms);
         display.button(true);
-        reactor.runFor(50ms);
         display.button(false);
+    }
+
+    // A key pressed and let go.
+    void type(const char* keysym) {
+        display.key(keysym, true);
+        display.key(keysym, false);
     }
 
     Display display;
@@ -172,9 +230,7 @@ TEST_F(FaceplateX11Test, ThePageInTheHostWindowTalksToThePlugin) {
     HostWindow window(display, 0, 0);
     HostedFaceplate& instance = makeInstance();
     ASSERT_TRUE(instance.open(window));
-    ASSERT_TRUE(waitForPage(window)) << "the page never appeared";
-    // Fonts and the first refresh settle before the picture is kept.
-    reactor.runFor(1s);
+    ASSERT_TRUE(waitForSettledPage(window)) << "the page never appeared";
     window.capture().save(KORVANE_SCREENSHOT_DIR "/faceplate.ppm");
     instance.takeSentEvents();
     const clap_id cutoff = clapIdOf("cutoff");
@@ -185,51 +241,88 @@ TEST_F(FaceplateX11Test, ThePageInTheHostWindowTalksToThePlugin) {
     EXPECT_TRUE(reactor.runUntil([&] { return cutoffKnob(window.capture()) != knob; }, 20s))
         << "the knob did not follow the host";
 
-    // A knob drag: one gesture, its values, its end, as on Windows.
-    const double before = instance.hosted().value(cutoff).value();
-    dragUp(window, kCutoffX, kCutoffY, 60);
-    const auto drag = eventsUntil(instance, [&](const auto& events) {
-        return countOf(events, CLAP_EVENT_PARAM_GESTURE_END, cutoff) > 0;
-    });
-    ASSERT_FALSE(drag.empty());
-    EXPECT_EQ(drag.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
-    EXPECT_EQ(countOf(drag, CLAP_EVENT_PARAM_GESTURE_BEGIN, cutoff), 1);
-    EXPECT_GE(countOf(drag, CLAP_EVENT_PARAM_VALUE, cutoff), 2);
-    EXPECT_EQ(drag.back().type, CLAP_EVENT_PARAM_GESTURE_END);
-    EXPECT_GT(instance.hosted().value(cutoff).value(), before);
-
-    // A typed key plays a note on the engine.
+    // The host's window has the keyboard: keys typed with the pointer over the faceplate play
+    // the engine, before anything was clicked.
+    display.movePointer(window.x() + kHeaderX, window.y() + kHeaderY);
     EXPECT_EQ(instance.process(), 0.0f) << "silent before the key";
     display.key("a", true);
     EXPECT_TRUE(reactor.runUntil([&] { return instance.process() > 0.001f; }, 20s)) << "no note";
     display.key("a", false);
 
+    // A knob drag: one gesture, its values, its end, as on Windows.
+    const std::vector<std::uint32_t> menu = presetMenu(window.capture());
+    const double before = instance.hosted().value(cutoff).value();
+    const SentEvents drag = dragCutoffUp(instance, window, 60);
+    ASSERT_FALSE(drag.empty());
+    EXPECT_EQ(drag.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(countOf(drag, CLAP_EVENT_PARAM_GESTURE_BEGIN, cutoff), 1);
+    EXPECT_EQ(countOf(drag, CLAP_EVENT_PARAM_VALUE, cutoff), 6);
+    EXPECT_EQ(drag.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+    EXPECT_GT(instance.hosted().value(cutoff).value(), before);
+
+    // The page has the keyboard focus as in a browser window of its own: once the drag's
+    // readout has gone from the display, Tab moves the focus from the dragged knob to the
+    // next, which shows its readout there and takes the arrow keys.
+    ASSERT_TRUE(reactor.runUntil([&] { return presetMenu(window.capture()) == menu; }, 20s));
+    type("Tab");
+    EXPECT_TRUE(reactor.runUntil([&] { return presetMenu(window.capture()) != menu; }, 20s))
+        << "the focused knob shows no readout";
+    type("Up");
+    const clap_id resonance = clapIdOf("resonance");
+    const SentEvents keys = eventsUntil(instance, [&](const SentEvents& events) {
+        return countOf(events, CLAP_EVENT_PARAM_VALUE, resonance) > 0;
+    });
+    EXPECT_EQ(countOf(keys, CLAP_EVENT_PARAM_VALUE, cutoff), 0);
+
     instance.close();
     EXPECT_TRUE(waitForNoChildren());
 }
 
-// Known fault, left open: after the first mouse button press in the embedded page, WebKit
-// stops painting and later clicks do not reach the page (drags and typed keys still do), so
-// a preset cannot be chosen by clicking yet.
-TEST_F(FaceplateX11Test, DISABLED_APresetChosenWithTheMouseReachesTheHost) {
+// A preset chosen with the mouse reaches the host as on Windows: every one of the 97 values as
+// a gesture of its own, with the preset's values, then the preset's name with the edited flag
+// cleared; the next knob turn marks it edited. The display shows every choice: the page goes
+// on painting after the mouse was pressed in it.
+TEST_F(FaceplateX11Test, APresetChosenWithTheMouseReachesTheHost) {
     HostWindow window(display, 0, 0);
     HostedFaceplate& instance = makeInstance();
     ASSERT_TRUE(instance.open(window));
-    ASSERT_TRUE(waitForPage(window));
-    reactor.runFor(500ms);
+    ASSERT_TRUE(waitForSettledPage(window));
     instance.takeSentEvents();
-    // A preset chosen with the ">" button: all 97 values reach the host, and its name the
-    // saved state.
-    const int dirtyBefore = instance.host().markDirtyCalls();
-    click(window, kNextPresetX, kNextPresetY);
-    const auto preset = eventsUntil(instance, [](const auto& events) {
-        return std::count_if(events.begin(), events.end(),
-                             [](const auto& e) { return e.type == CLAP_EVENT_PARAM_VALUE; }) >= kParamCount;
-    });
-    EXPECT_GE(std::count_if(preset.begin(), preset.end(), [](const auto& e) { return e.type == CLAP_EVENT_PARAM_VALUE; }),
-              kParamCount);
-    EXPECT_GT(instance.host().markDirtyCalls(), dirtyBefore);
-    EXPECT_NE(instance.hosted().save().value_or("").find("Init"), std::string::npos);
+    // ">" goes from "Choose a sound..." to the first preset, then to the next.
+    for (const char* name : {"Init", "Supersaw Lead"}) {
+        SCOPED_TRACE(name);
+        host::Host referenceHost("reference");
+        host::HostedPlugin reference(module(), referenceHost, "co.tessaline.korvane");
+        ASSERT_TRUE(reference.init());
+        ASSERT_TRUE(reference.loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, name));
+
+        const std::vector<std::uint32_t> menu = presetMenu(window.capture());
+        const int dirtyMarks = instance.host().markDirtyCalls();
+        click(window, kNextPresetX, kNextPresetY);
+        const SentEvents events = eventsUntil(instance, [](const SentEvents& sent) {
+            return countOf(sent, CLAP_EVENT_PARAM_GESTURE_END) >= kParamCount;
+        });
+        for (const ParamInfo& param : kParams) {
+            std::vector<std::uint16_t> types;
+            double sent = -1.0;
+            for (const auto& e : events) {
+                if (e.paramId != param.clapId) continue;
+                types.push_back(e.type);
+                if (e.type == CLAP_EVENT_PARAM_VALUE) sent = e.value;
+            }
+            EXPECT_EQ(types, (std::vector<std::uint16_t>{CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
+                                                         CLAP_EVENT_PARAM_GESTURE_END}))
+                << param.id;
+            EXPECT_EQ(sent, reference.value(param.clapId).value()) << param.id;
+            EXPECT_EQ(instance.hosted().value(param.clapId), reference.value(param.clapId)) << param.id;
+        }
+        EXPECT_TRUE(reactor.runUntil([&] { return savedWith(instance, name, false); }, 20s));
+        EXPECT_GT(instance.host().markDirtyCalls(), dirtyMarks);
+        EXPECT_TRUE(reactor.runUntil([&] { return presetMenu(window.capture()) != menu; }, 20s))
+            << "the display does not show the preset";
+    }
+    dragCutoffUp(instance, window, 20);
+    EXPECT_TRUE(reactor.runUntil([&] { return savedWith(instance, "Supersaw Lead", true); }, 20s));
 
     instance.close();
     EXPECT_TRUE(waitForNoChildren());
@@ -243,16 +336,12 @@ TEST_F(FaceplateX11Test, WorksInHostsWithoutDescriptorOrTimerSupport) {
         HostWindow window(display, 0, 0);
         HostedFaceplate& instance = makeInstance(offer);
         ASSERT_TRUE(instance.open(window));
-        ASSERT_TRUE(waitForPage(window));
-        reactor.runFor(500ms);
+        ASSERT_TRUE(waitForSettledPage(window));
         const std::vector<std::uint32_t> knob = cutoffKnob(window.capture());
         instance.flushValue(clapIdOf("cutoff"), 20.0);
         EXPECT_TRUE(reactor.runUntil([&] { return cutoffKnob(window.capture()) != knob; }, 20s));
         instance.takeSentEvents();
-        dragUp(window, kCutoffX, kCutoffY, 40);
-        const auto drag = eventsUntil(instance, [](const auto& events) {
-            return countOf(events, CLAP_EVENT_PARAM_GESTURE_END, clapIdOf("cutoff")) > 0;
-        });
+        const SentEvents drag = dragCutoffUp(instance, window, 40);
         EXPECT_EQ(countOf(drag, CLAP_EVENT_PARAM_GESTURE_BEGIN, clapIdOf("cutoff")), 1);
         instance.close();
         EXPECT_TRUE(waitForNoChildren());
@@ -266,17 +355,13 @@ TEST_F(FaceplateX11Test, TwoInstancesShowTheirOwnPages) {
     HostedFaceplate& second = makeInstance();
     ASSERT_TRUE(first.open(left));
     ASSERT_TRUE(second.open(right));
-    ASSERT_TRUE(waitForPage(left));
-    ASSERT_TRUE(waitForPage(right));
+    ASSERT_TRUE(waitForSettledPage(left));
+    ASSERT_TRUE(waitForSettledPage(right));
     EXPECT_EQ(programs().size(), 2u);
-    reactor.runFor(500ms);
     first.takeSentEvents();
     second.takeSentEvents();
     // A drag in the right window reaches the second instance only.
-    dragUp(right, kCutoffX, kCutoffY, 40);
-    const auto drag = eventsUntil(second, [](const auto& events) {
-        return countOf(events, CLAP_EVENT_PARAM_GESTURE_END, clapIdOf("cutoff")) > 0;
-    });
+    const SentEvents drag = dragCutoffUp(second, right, 40);
     EXPECT_EQ(countOf(drag, CLAP_EVENT_PARAM_GESTURE_BEGIN, clapIdOf("cutoff")), 1);
     EXPECT_TRUE(first.takeSentEvents().empty());
     first.close();
@@ -327,7 +412,9 @@ TEST_F(FaceplateX11Test, AKilledProgramLeavesAnEmptyAreaAndAWorkingPlugin) {
     EXPECT_TRUE(instance.gui().hide(&plugin));
     instance.flushValue(clapIdOf("cutoff"), 500.0);
     EXPECT_EQ(instance.hosted().value(clapIdOf("cutoff")), 500.0);
-    reactor.runFor(100ms);
+    // Its refresh timer goes on with nothing to push to.
+    const int ticks = instance.timerTicks();
+    EXPECT_TRUE(reactor.runUntil([&] { return instance.timerTicks() >= ticks + 3; }, 10s));
     instance.close();
     // Opened again, it starts a new program.
     ASSERT_TRUE(instance.open(window));
@@ -352,13 +439,9 @@ TEST_F(FaceplateX11Test, ACrashedPageIsLoadedAgain) {
             return now.size() == 1 && now.front() != crashed.front();
         },
         30s));
-    ASSERT_TRUE(waitForPage(window));
-    reactor.runFor(500ms);
+    ASSERT_TRUE(waitForSettledPage(window));
     instance.takeSentEvents();
-    dragUp(window, kCutoffX, kCutoffY, 40);
-    const auto drag = eventsUntil(instance, [](const auto& events) {
-        return countOf(events, CLAP_EVENT_PARAM_GESTURE_END, clapIdOf("cutoff")) > 0;
-    });
+    const SentEvents drag = dragCutoffUp(instance, window, 40);
     EXPECT_EQ(countOf(drag, CLAP_EVENT_PARAM_GESTURE_BEGIN, clapIdOf("cutoff")), 1);
     instance.close();
     EXPECT_TRUE(waitForNoChildren());

@@ -87,6 +87,8 @@ HostWindow::HostWindow(Display& display, int x, int y) : display_(display), x_(x
         XWindowEvent(d, window_, StructureNotifyMask, &event);
         if (event.type == MapNotify) break;
     }
+    XSetInputFocus(d, window_, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
 }
 
 HostWindow::~HostWindow() { destroy(); }
@@ -252,8 +254,11 @@ void Reactor::dispatch(int timeoutMs) {
                 due.push_back(id);
             }
         }
-        for (const clap_id id : due)
-            if (instance->timers_.count(id) != 0) instance->pluginTimers_->on_timer(&instance->plugin(), id);
+        for (const clap_id id : due) {
+            if (instance->timers_.count(id) == 0) continue;
+            ++instance->timerTicks_;
+            instance->pluginTimers_->on_timer(&instance->plugin(), id);
+        }
         const int asked = instance->host_.requestCallbackCalls();
         if (asked != instance->callbacksServed_) {
             instance->callbacksServed_ = asked;

@@ -57,7 +57,8 @@ private:
     ::Display* display_;
 };
 
-// A top-level window of the host's, mapped, 1000 × 760, at a fixed place on the screen.
+// A top-level window of the host's, mapped, 1000 × 760, at a fixed place on the screen, with
+// the keyboard focus, as a window manager gives it to the window a user works in.
 class HostWindow {
 public:
     HostWindow(Display& display, int x, int y);
@@ -107,6 +108,8 @@ public:
     };
     // Every parameter event the plug-in sent since the last look (through process or flush).
     std::vector<SentEvent> takeSentEvents();
+    // How many times the host has run one of the plug-in's timers.
+    int timerTicks() const { return timerTicks_; }
     // A host change of one parameter, as a host that is not processing sends it.
     void flushValue(clap_id paramId, double value);
 
@@ -128,6 +131,7 @@ private:
     };
     std::map<clap_id, Timer> timers_;
     clap_id nextTimer_ = 1;
+    int timerTicks_ = 0;
     int callbacksServed_ = 0;
     host::ProcessBlock block_{2, 512};
     std::vector<SentEvent> sent_;
@@ -142,9 +146,6 @@ public:
     void remove(HostedFaceplate& instance);
     // Runs until `done` answers true or the time is up; answers whether it did.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
-    void runFor(std::chrono::milliseconds time) {
-        runUntil([] { return false; }, time);
-    }
 
 private:
     void dispatch(int timeoutMs);
