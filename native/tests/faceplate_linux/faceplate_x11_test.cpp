@@ -60,6 +60,13 @@ std::vector<std::uint32_t> area(const Pixels& pixels, int left, int top, int wid
     return found;
 }
 
+// From 0 (black) to 255 (white), over the pixels.
+double meanBrightness(const std::vector<std::uint32_t>& pixels) {
+    double sum = 0.0;
+    for (const std::uint32_t pixel : pixels) sum += ((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3.0;
+    return sum / double(pixels.size());
+}
+
 // The cutoff knob with its arc.
 std::vector<std::uint32_t> cutoffKnob(const Pixels& pixels) {
     return area(pixels, kCutoffX - 40, kCutoffY - 40, 80, 80);
@@ -231,7 +238,10 @@ TEST_F(FaceplateX11Test, ThePageInTheHostWindowTalksToThePlugin) {
     HostedFaceplate& instance = makeInstance();
     ASSERT_TRUE(instance.open(window));
     ASSERT_TRUE(waitForSettledPage(window)) << "the page never appeared";
-    window.capture().save(KORVANE_SCREENSHOT_DIR "/faceplate.ppm");
+    const Pixels shot = window.capture();
+    shot.save(KORVANE_SCREENSHOT_DIR "/faceplate.ppm");
+    // Menus come in the panel's dark colours, not in the light ones of the system's theme.
+    EXPECT_LT(meanBrightness(area(shot, 652, 133, 80, 14)), 100.0) << "the Sample menu";
     instance.takeSentEvents();
     const clap_id cutoff = clapIdOf("cutoff");
 
