@@ -11,12 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "clap/factory/preset-discovery.h"
 #include "engine/param_table.h"
@@ -36,12 +35,8 @@ const host::PluginModule& module() {
 // is their subreaper; those that ended are reaped here. The program itself is the plug-in's
 // to reap.
 void reapOrphans() {
-    for (const pid_t pid : childProcesses()) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/comm");
-        std::string name;
-        std::getline(stat, name);
-        if (name != std::string(kProgram).substr(0, 15)) ::waitpid(pid, nullptr, WNOHANG);
-    }
+    for (const pid_t pid : childProcesses())
+        if (commandOf(pid) != std::string(kProgram).substr(0, 15)) ::waitpid(pid, nullptr, WNOHANG);
 }
 
 // Where the page draws what the tests use, in the window at scale 1.
@@ -92,39 +87,11 @@ bool savedWith(HostedFaceplate& instance, const std::string& preset, bool edited
 
 std::vector<pid_t> programs() { return childProcesses(kProgram); }
 
-// A process's parent and state, from /proc; 0 when it is gone.
-pid_t parentOf(pid_t pid, char* state = nullptr) {
-    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(stat.substr(close + 2));
-    char processState = 0;
-    pid_t parent = 0;
-    rest >> processState >> parent;
-    if (state != nullptr) *state = processState;
-    return parent;
-}
-
-// The web processes the program runs the page in (sandboxed, bubblewrap stands between).
+// The web processes the program runs the page in.
 std::vector<pid_t> webProcessesOf(pid_t program) {
     std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const pid_t pid = std::atoi(entry.path().filename().c_str());
-        if (pid <= 0) continue;
-        std::ifstream comm(entry.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        char state = 0;
-        pid_t ancestor = parentOf(pid, &state);
-        if (name != "WebKitWebProces" || state == 'Z') continue;
-        for (int level = 0; level < 4 && ancestor > 1; ++level, ancestor = parentOf(ancestor)) {
-            if (ancestor == program) {
-                found.push_back(pid);
-                break;
-            }
-        }
-    }
+    for (const pid_t pid : descendantProcesses(program))
+        if (commandOf(pid) == "WebKitWebProces") found.push_back(pid);
     return found;
 }
 
@@ -449,6 +416,11 @@ TEST_F(FaceplateX11Test, ACrashedPageIsLoadedAgain) {
             return now.size() == 1 && now.front() != crashed.front();
         },
         30s));
+    // The window goes on showing the crashed page's last picture: the new page is up once it
+    // shows a value that changed after the crash.
+    const std::vector<std::uint32_t> knob = cutoffKnob(window.capture());
+    instance.flushValue(clapIdOf("cutoff"), 20.0);
+    ASSERT_TRUE(reactor.runUntil([&] { return cutoffKnob(window.capture()) != knob; }, 30s));
     ASSERT_TRUE(waitForSettledPage(window));
     instance.takeSentEvents();
     const SentEvents drag = dragCutoffUp(instance, window, 40);

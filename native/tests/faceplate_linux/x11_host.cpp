@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -115,7 +117,7 @@ Pixels HostWindow::capture() const {
     return pixels;
 }
 
-HostedFaceplate::HostedFaceplate(const host::PluginModule& module, HostOffer offer)
+HostedFaceplate::HostedFaceplate(const clap_plugin_factory& factory, HostOffer offer)
     : host_("Korvane X11 test host") {
     fdSupport_.register_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t flags) {
         return instanceOf(h).fds_.insert_or_assign(fd, flags).second;
@@ -143,7 +145,7 @@ HostedFaceplate::HostedFaceplate(const host::PluginModule& module, HostOffer off
     if (offer.timerSupport) host_.offerExtension(CLAP_EXT_TIMER_SUPPORT, &timerSupport_);
     instancesByHost()[host_.clapHost()] = this;
 
-    plugin_ = std::make_unique<host::HostedPlugin>(module, host_, "co.tessaline.korvane");
+    plugin_ = std::make_unique<host::HostedPlugin>(factory, host_, "co.tessaline.korvane");
     if (!plugin_->init() || !plugin_->activate(48000.0, 1, 512) || !plugin_->startProcessing())
         throw std::runtime_error("the plug-in did not start");
     const clap_plugin& p = plugin();
@@ -278,32 +280,87 @@ bool showsFaceplate(const Pixels& pixels) {
     return orange * 10 > pixels.rgb.size();
 }
 
-std::vector<pid_t> childProcesses(const std::string& named) {
-    std::vector<pid_t> children;
+namespace {
+
+struct ProcessStatus {
+    std::string command;
+    char state = 0;
+    pid_t parent = 0;
+};
+
+// From /proc/<pid>/stat, "pid (command) state parent ...", whose command may hold spaces and
+// parentheses; nothing for a process that is gone.
+std::optional<ProcessStatus> statusOf(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t open = stat.find('(');
+    const std::size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 > stat.size()) return std::nullopt;
+    ProcessStatus status;
+    status.command = stat.substr(open + 1, close - open - 1);
+    std::istringstream rest(stat.substr(close + 2));
+    rest >> status.state >> status.parent;
+    return status;
+}
+
+std::map<pid_t, ProcessStatus> allProcesses() {
+    std::map<pid_t, ProcessStatus> processes;
     DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return children;
-    const pid_t self = ::getpid();
+    if (proc == nullptr) return processes;
     while (const dirent* entry = ::readdir(proc)) {
         const pid_t pid = std::atoi(entry->d_name);
         if (pid <= 0) continue;
-        std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-        // "pid (comm) state ppid ...": the command may hold spaces and parentheses.
-        const std::size_t close = stat.rfind(')');
-        const std::size_t open = stat.find('(');
-        if (close == std::string::npos || open == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent != self) continue;
-        const std::string command = stat.substr(open + 1, close - open - 1);
-        // The kernel keeps 15 characters of a command's name.
-        if (!named.empty() && command != named.substr(0, 15)) continue;
-        children.push_back(pid);
+        if (std::optional<ProcessStatus> status = statusOf(pid)) processes.emplace(pid, std::move(*status));
     }
     ::closedir(proc);
+    return processes;
+}
+
+}  // namespace
+
+std::vector<pid_t> childProcesses(const std::string& named) {
+    std::vector<pid_t> children;
+    const pid_t self = ::getpid();
+    for (const auto& [pid, status] : allProcesses()) {
+        if (status.parent != self) continue;
+        // The kernel keeps 15 characters of a command's name.
+        if (!named.empty() && status.command != named.substr(0, 15)) continue;
+        children.push_back(pid);
+    }
     return children;
+}
+
+std::vector<pid_t> descendantProcesses(pid_t root) {
+    const std::map<pid_t, ProcessStatus> processes = allProcesses();
+    std::vector<pid_t> found;
+    std::vector<pid_t> parents{root};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        for (const auto& [pid, status] : processes) {
+            if (status.parent != parent || status.state == 'Z') continue;
+            found.push_back(pid);
+            parents.push_back(pid);
+        }
+    }
+    return found;
+}
+
+std::string commandOf(pid_t pid) {
+    const std::optional<ProcessStatus> status = statusOf(pid);
+    return status ? status->command : std::string();
+}
+
+ProcessMemory memoryOf(pid_t pid) {
+    ProcessMemory memory;
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);) {
+        const long kilobytes = std::atol(line.c_str() + line.find(':') + 1);
+        if (line.rfind("Pss:", 0) == 0) memory.proportionalKilobytes = kilobytes;
+        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0)
+            memory.privateKilobytes += kilobytes;
+    }
+    return memory;
 }
 
 long residentKilobytes() {

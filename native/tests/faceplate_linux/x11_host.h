@@ -86,7 +86,11 @@ struct HostOffer {
 // One instance of the plug-in in this host.
 class HostedFaceplate {
 public:
-    HostedFaceplate(const host::PluginModule& module, HostOffer offer);
+    // From a plug-in module the host loaded, or from the factory of one linked into this
+    // program.
+    HostedFaceplate(const host::PluginModule& module, HostOffer offer)
+        : HostedFaceplate(module.factory(), offer) {}
+    HostedFaceplate(const clap_plugin_factory& factory, HostOffer offer);
     ~HostedFaceplate();
 
     const clap_plugin& plugin() const { return plugin_->plugin(); }
@@ -160,8 +164,20 @@ bool showsFaceplate(const Pixels& pixels);
 // The processes this one started (direct children), and with `named`, only those whose
 // command is that name.
 std::vector<pid_t> childProcesses(const std::string& named = "");
+// Every living process below `root`: its children, theirs, and so on.
+std::vector<pid_t> descendantProcesses(pid_t root);
+// A process's command name as the kernel keeps it (at most 15 characters); empty when it is
+// gone.
+std::string commandOf(pid_t pid);
 // This process's resident memory, in kB, and its open descriptors.
 long residentKilobytes();
 int openDescriptors();
+// A process's memory in kB: its proportional share of the pages it maps (shared pages split
+// among their users), and its private pages.
+struct ProcessMemory {
+    long proportionalKilobytes = 0;
+    long privateKilobytes = 0;
+};
+ProcessMemory memoryOf(pid_t pid);
 
 }  // namespace korvane::x11host
