@@ -161,10 +161,13 @@ void HostMainLoop::onMainThread() {
         callbackAsked_ = false;
     }
     const Clock::time_point now = Clock::now();
+    // The callbacks come about one pump period apart, never exactly: an entry due before the
+    // middle of the next period runs now rather than a whole period late.
+    const Clock::time_point horizon = now + kDescriptorPollPeriod / 2;
     // Callbacks may add and remove entries: walk a list of the due ones made beforehand.
     std::vector<int> due;
     for (auto& [key, entry] : entries_) {
-        if (entry.pumped && entry.due <= now) {
+        if (entry.pumped && entry.due <= horizon) {
             entry.due = now + entry.period;
             due.push_back(key);
         }
