@@ -186,7 +186,7 @@ void FaceplatePage::handle(const protocol::PluginMessage& message) {
     } else if (const auto* embed = std::get_if<protocol::Embed>(&message)) {
         this->embed(embed->window);
     } else if (const auto* show = std::get_if<protocol::Show>(&message)) {
-        if (embedded_ && window_ != nullptr) gtk_widget_set_visible(window_, show->visible);
+        if (embedded_ && window_ != nullptr) setVisible(show->visible);
     } else if (const auto* reply = std::get_if<protocol::Reply>(&message)) {
         const auto it = calls_.find(reply->id);
         if (it == calls_.end()) return;
@@ -208,27 +208,7 @@ void FaceplatePage::handle(const protocol::PluginMessage& message) {
         if (it == fetches_.end()) return;
         WebKitURISchemeRequest* request = it->second;
         fetches_.erase(it);
-        GBytes* bytes = served->resource
-                            ? g_bytes_new(served->resource->bytes.data(), served->resource->bytes.size())
-                            : g_bytes_new(nullptr, 0);
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        WebKitURISchemeResponse* response =
-            webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
-        if (served->resource) {
-            webkit_uri_scheme_response_set_status(response, 200, "OK");
-            webkit_uri_scheme_response_set_content_type(response, served->resource->mimeType.c_str());
-            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-            soup_message_headers_append(headers, "Content-Type", served->resource->mimeType.c_str());
-            for (const auto& [name, value] : webview::kServedFileHeaders)
-                soup_message_headers_append(headers, std::string(name).c_str(), std::string(value).c_str());
-            webkit_uri_scheme_response_set_http_headers(response, headers);
-        } else {
-            webkit_uri_scheme_response_set_status(response, 404, "Not Found");
-        }
-        webkit_uri_scheme_request_finish_with_response(request, response);
-        g_object_unref(response);
-        g_object_unref(stream);
-        g_bytes_unref(bytes);
+        answer(request, served->resource);
         g_object_unref(request);
     } else if (const auto* decision = std::get_if<protocol::Decision>(&message)) {
         const auto it = decisions_.find(decision->id);
@@ -259,7 +239,7 @@ void FaceplatePage::embed(std::uint64_t hostWindow) {
     if (gdk_x11_display_error_trap_pop(gdkDisplay) != 0 || found == 0) return;
 
     // A plug: GTK's own window for living inside another program's window, which it
-    // reparents into the host's. Hosts are no XEmbed sockets, so it is mapped here.
+    // reparents into the host's.
     window_ = gtk_plug_new(Window(hostWindow));
     g_signal_connect(window_, "destroy", G_CALLBACK(onWindowDestroyed), this);
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(onFocusChange), this);
@@ -268,13 +248,25 @@ void FaceplatePage::embed(std::uint64_t hostWindow) {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     // Keys reach the page from the start, not only after a first click into it.
     gtk_widget_grab_focus(GTK_WIDGET(view_));
-    gtk_widget_show_all(window_);
-    gdk_x11_display_error_trap_push(gdkDisplay);
-    XMapWindow(display, gdk_x11_window_get_xid(gtk_widget_get_window(window_)));
-    XSync(display, False);
-    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+    gtk_widget_show_all(GTK_WIDGET(view_));
+    setVisible(true);
     embedded_ = true;
     load();
+}
+
+// A plug shown waits for its embedder to map it, as XEmbed has it; hosts are no XEmbed
+// sockets, so it maps itself. Hiding unmaps it.
+void FaceplatePage::setVisible(bool visible) {
+    if (!visible) {
+        gtk_widget_hide(window_);
+        return;
+    }
+    gtk_widget_show(window_);
+    GdkDisplay* gdkDisplay = gtk_widget_get_display(window_);
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    XMapWindow(xDisplay(), gdk_x11_window_get_xid(gtk_widget_get_window(window_)));
+    XSync(xDisplay(), False);
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
 }
 
 void FaceplatePage::load() {
@@ -283,16 +275,38 @@ void FaceplatePage::load() {
 
 void FaceplatePage::onResourceRequest(WebKitURISchemeRequest* request, gpointer self) {
     auto& page = *static_cast<FaceplatePage*>(self);
-    // The path with its query, as the plug-in's table is matched against it.
-    std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-    std::string path = "/";
-    if (startsWithIgnoringCase(uri, kOrigin)) {
-        path = std::string(uri.substr(kOrigin.size()));
-        if (path.empty() || path.front() != '/') path.insert(0, "/");
+    // Only the faceplate's origin has files (the scheme's other hosts have none). The path
+    // keeps its query: the plug-in's table is matched against it.
+    const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+    if (!startsWithIgnoringCase(uri, kRootUrl)) {
+        answer(request, std::nullopt);
+        return;
     }
     const RequestId id = page.nextId_++;
     page.fetches_.emplace(id, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
-    page.send(protocol::Fetch{id, path});
+    page.send(protocol::Fetch{id, std::string(uri.substr(kOrigin.size()))});
+}
+
+// A file with the headers every served file has, or 404 without one.
+void FaceplatePage::answer(WebKitURISchemeRequest* request, const std::optional<webview::Resource>& resource) {
+    GBytes* bytes = resource ? g_bytes_new(resource->bytes.data(), resource->bytes.size()) : g_bytes_new(nullptr, 0);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
+    if (resource) {
+        webkit_uri_scheme_response_set_status(response, 200, "OK");
+        webkit_uri_scheme_response_set_content_type(response, resource->mimeType.c_str());
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Type", resource->mimeType.c_str());
+        for (const auto& [name, value] : webview::kServedFileHeaders)
+            soup_message_headers_append(headers, std::string(name).c_str(), std::string(value).c_str());
+        webkit_uri_scheme_response_set_http_headers(response, headers);
+    } else {
+        webkit_uri_scheme_response_set_status(response, 404, "Not Found");
+    }
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
 }
 
 gboolean FaceplatePage::onScriptMessage(WebKitUserContentManager*, JSCValue* value,

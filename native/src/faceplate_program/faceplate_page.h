@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "webview/linux/line_channel.h"
@@ -33,6 +34,7 @@ private:
 
     static gboolean onSocket(gint fd, GIOCondition condition, gpointer self);
     static void onResourceRequest(WebKitURISchemeRequest* request, gpointer self);
+    static void answer(WebKitURISchemeRequest* request, const std::optional<webview::Resource>& resource);
     static gboolean onScriptMessage(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
     static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -50,6 +52,7 @@ private:
     void send(const webview::faceplate::ProgramMessage& message);
     void updateWriteInterest();
     void embed(std::uint64_t hostWindow);
+    void setVisible(bool visible);
     void load();
     void quit();
 

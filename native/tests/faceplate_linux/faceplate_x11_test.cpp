@@ -44,7 +44,7 @@ constexpr int kCutoffX = 80, kCutoffY = 313;        // the cutoff knob's cap
 constexpr int kNextPresetX = 958, kNextPresetY = 44;  // the ">" preset button
 constexpr int kHeaderX = 240, kHeaderY = 40;          // the tag line, where nothing reacts
 
-using SentEvents = std::vector<HostedFaceplate::SentEvent>;
+using SentEvents = std::vector<host::ParamEvent>;
 
 clap_id clapIdOf(const char* key) { return kParams[paramIndexByKey(key)].clapId; }
 
@@ -301,6 +301,30 @@ TEST_F(FaceplateX11Test, APresetChosenWithTheMouseReachesTheHost) {
     dragCutoffUp(instance, window, 20);
     EXPECT_TRUE(reactor.runUntil([&] { return savedWith(instance, "Supersaw Lead", true); }, 20s));
 
+    instance.close();
+    EXPECT_TRUE(waitForNoChildren());
+}
+
+// Hidden, the faceplate leaves the host's window empty and still follows the host; shown
+// again, it shows what changed meanwhile.
+TEST_F(FaceplateX11Test, AHiddenFaceplateComesBackUpToDate) {
+    HostWindow window(display, 0, 0);
+    HostedFaceplate& instance = makeInstance();
+    ASSERT_TRUE(instance.open(window));
+    ASSERT_TRUE(waitForSettledPage(window));
+    const std::vector<std::uint32_t> knob = cutoffKnob(window.capture());
+    const clap_plugin& plugin = instance.plugin();
+    ASSERT_TRUE(instance.gui().hide(&plugin));
+    EXPECT_TRUE(reactor.runUntil([&] { return !showsFaceplate(window.capture()); }, 20s)) << "still shown";
+    instance.flushValue(clapIdOf("cutoff"), 300.0);
+    ASSERT_TRUE(instance.gui().show(&plugin));
+    EXPECT_TRUE(reactor.runUntil(
+        [&] {
+            const Pixels shown = window.capture();
+            return showsFaceplate(shown) && cutoffKnob(shown) != knob;
+        },
+        20s))
+        << "not shown again with the host's change";
     instance.close();
     EXPECT_TRUE(waitForNoChildren());
 }
