@@ -190,18 +190,10 @@ void HostedFaceplate::flushValue(clap_id paramId, double value) {
 }
 
 void HostedFaceplate::collect(const host::EventList& out) {
-    for (std::uint32_t i = 0; i < out.size(); ++i) {
-        const clap_event_header& header = *out.get(i);
-        if (header.type == CLAP_EVENT_PARAM_VALUE) {
-            const auto& value = out.as<clap_event_param_value>(i);
-            sent_.push_back({header.type, value.param_id, value.value});
-        } else if (header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN || header.type == CLAP_EVENT_PARAM_GESTURE_END) {
-            sent_.push_back({header.type, out.as<clap_event_param_gesture>(i).param_id, 0.0});
-        }
-    }
+    for (const host::ParamEvent& event : host::paramEvents(out)) sent_.push_back(event);
 }
 
-std::vector<HostedFaceplate::SentEvent> HostedFaceplate::takeSentEvents() {
+std::vector<host::ParamEvent> HostedFaceplate::takeSentEvents() {
     // What waits in the plug-in's queue comes with a flush, as a host collects it.
     host::EventList in;
     host::EventList out;

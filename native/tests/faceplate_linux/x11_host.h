@@ -20,6 +20,7 @@
 #include "clap/ext/gui.h"
 #include "clap/ext/posix-fd-support.h"
 #include "clap/ext/timer-support.h"
+#include "host/event_list.h"
 #include "host/host.h"
 #include "host/hosted_plugin.h"
 #include "host/plugin_module.h"
@@ -105,13 +106,8 @@ public:
     // One block of audio with these input events; collects the plug-in's output events.
     // Returns the block's peak level.
     float process(const std::vector<clap_event_param_value>& params = {});
-    struct SentEvent {
-        std::uint16_t type;
-        clap_id paramId;
-        double value;
-    };
     // Every parameter event the plug-in sent since the last look (through process or flush).
-    std::vector<SentEvent> takeSentEvents();
+    std::vector<host::ParamEvent> takeSentEvents();
     // How many times the host has run one of the plug-in's timers.
     int timerTicks() const { return timerTicks_; }
     // A host change of one parameter, as a host that is not processing sends it.
@@ -138,7 +134,7 @@ private:
     int timerTicks_ = 0;
     int callbacksServed_ = 0;
     host::ProcessBlock block_{2, 512};
-    std::vector<SentEvent> sent_;
+    std::vector<host::ParamEvent> sent_;
 };
 
 // Runs the host's main loop: the display, and every instance's descriptors, timers and
