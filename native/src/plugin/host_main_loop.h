@@ -47,7 +47,7 @@ private:
     class Timer;
     using Clock = std::chrono::steady_clock;
 
-    // One callback to run: an watched descriptor's or a timer's. Shared, so that one that
+    // One callback to run: a watched descriptor's or a timer's. Shared, so that one that
     // ends its own watch or timer while running stays alive until it returns.
     struct Entry {
         std::shared_ptr<std::function<bool()>> callback;

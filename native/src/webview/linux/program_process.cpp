@@ -72,7 +72,7 @@ std::unique_ptr<ProgramProcess> ProgramProcess::start(const std::string& path, i
     }
     socket = ours.fd;
     ours.fd = -1;
-    return std::unique_ptr<ProgramProcess>(new ProgramProcess(pid, pidfd));
+    return std::unique_ptr<ProgramProcess>(new ProgramProcess(pidfd));
 }
 
 ProgramProcess::~ProgramProcess() { end(std::chrono::milliseconds(0)); }

@@ -4,8 +4,6 @@
 // socket pair as its descriptor 3, and ended only through a process descriptor, so that
 // nothing but that very process is ever signalled, even after something else has reaped it.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -24,15 +22,13 @@ public:
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
     // Gives it `grace` to end by itself (it does once its socket closes), then kills it;
     // reaps it either way. Does nothing the second time.
     void end(std::chrono::milliseconds grace);
 
 private:
-    ProgramProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+    explicit ProgramProcess(int pidfd) : pidfd_(pidfd) {}
 
-    pid_t pid_;
     int pidfd_;  // -1 once ended
 };
 

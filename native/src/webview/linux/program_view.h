@@ -36,9 +36,6 @@ public:
     bool embedInto(void* parentWindow) override;
     void setVisible(bool visible) override;
 
-    // The program's process id while it runs, else -1.
-    pid_t programPid() const { return process_ ? process_->pid() : -1; }
-
 private:
     void send(const PluginMessage& message);
     void updateWriteInterest();
