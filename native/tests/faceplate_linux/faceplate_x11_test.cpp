@@ -2,15 +2,17 @@
 // workstation loads it, its program korvane-faceplate showing the page inside the host's
 // window, and the host's view of it: the events synthetic input produces, what a host
 // change shows, several instances, many openings and closings, and the program or the
-// host's window going away under it.
+// host's window going away under it, or a plug-in without its program.
 
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -327,6 +329,33 @@ TEST_F(FaceplateX11Test, AHiddenFaceplateComesBackUpToDate) {
         << "not shown again with the host's change";
     instance.close();
     EXPECT_TRUE(waitForNoChildren());
+}
+
+// Korvane.clap without its program beside it: the host gets a faceplate with nothing to embed
+// (as on Windows without WebView2), and the plug-in plays on.
+TEST_F(FaceplateX11Test, WithoutItsProgramTheFaceplateStaysEmpty) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("korvane-alone-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(KORVANE_PLUGIN_PATH, folder / "Korvane.clap",
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        const host::PluginModule alone((folder / "Korvane.clap").string());
+        HostedFaceplate instance(alone, {});
+        HostWindow window(display, 0, 0);
+        const clap_plugin& plugin = instance.plugin();
+        EXPECT_TRUE(instance.gui().create(&plugin, CLAP_WINDOW_API_X11, false));
+        clap_window_t parent{CLAP_WINDOW_API_X11, {}};
+        parent.x11 = window.id();
+        EXPECT_FALSE(instance.gui().set_parent(&plugin, &parent));
+        EXPECT_TRUE(instance.gui().show(&plugin));
+        EXPECT_TRUE(instance.gui().hide(&plugin));
+        EXPECT_TRUE(childProcesses().empty());
+        instance.flushValue(clapIdOf("cutoff"), 500.0);
+        EXPECT_EQ(instance.hosted().value(clapIdOf("cutoff")), 500.0);
+        instance.close();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The host's loop without descriptor watching, and without timers too: slower, still working.
