@@ -31,9 +31,10 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 }
 
 // Defines `name` as a global of the document before its own scripts run: its calls post the
-// name and the argument array (through JSON, which turns not-a-number into null) and resolve
-// with the JSON text the plug-in answered.
-std::string bindingScript(const std::string& name) {
+// name and the argument array (through JSON, which turns not-a-number into null) to a message
+// handler that answers, and resolve with the JSON text the plug-in answered. (WebView2 has no
+// such handler: there the native side settles each call by a script of its own.)
+std::string replyingBindingScript(const std::string& name) {
     const std::string quoted = ordered_json(name).dump();
     return "(() => { const handler = window.webkit.messageHandlers." + std::string(kMessageHandler) +
            "; window[" + quoted + "] = (...args) => handler.postMessage(JSON.stringify({name: " +
@@ -174,7 +175,7 @@ void FaceplatePage::send(const protocol::ProgramMessage& message) {
 void FaceplatePage::handle(const protocol::PluginMessage& message) {
     if (const auto* bind = std::get_if<protocol::Bind>(&message)) {
         WebKitUserScript* script = webkit_user_script_new(
-            bindingScript(bind->name).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            replyingBindingScript(bind->name).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(contentManager_, script);
         webkit_user_script_unref(script);
