@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -274,6 +274,18 @@ bool showsFaceplate(const Pixels& pixels) {
 
 namespace {
 
+// A file of /proc whole, or empty: a process may end while its files are read, and a stream
+// would throw then.
+std::string procFile(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(count));
+    ::close(fd);
+    return text;
+}
+
 struct ProcessStatus {
     std::string command;
     char state = 0;
@@ -283,8 +295,7 @@ struct ProcessStatus {
 // From /proc/<pid>/stat, "pid (command) state parent ...", whose command may hold spaces and
 // parentheses; nothing for a process that is gone.
 std::optional<ProcessStatus> statusOf(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string stat = procFile("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t open = stat.find('(');
     const std::size_t close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 2 > stat.size()) return std::nullopt;
@@ -345,7 +356,7 @@ std::string commandOf(pid_t pid) {
 
 ProcessMemory memoryOf(pid_t pid) {
     ProcessMemory memory;
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::istringstream rollup(procFile("/proc/" + std::to_string(pid) + "/smaps_rollup"));
     for (std::string line; std::getline(rollup, line);) {
         const long kilobytes = std::atol(line.c_str() + line.find(':') + 1);
         if (line.rfind("Pss:", 0) == 0) memory.proportionalKilobytes = kilobytes;
@@ -356,7 +367,7 @@ ProcessMemory memoryOf(pid_t pid) {
 }
 
 long residentKilobytes() {
-    std::ifstream status("/proc/self/status");
+    std::istringstream status(procFile("/proc/self/status"));
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
