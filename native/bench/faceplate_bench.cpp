@@ -39,13 +39,9 @@ Session& session() {
     return s;
 }
 
-bool waitForPage(const HostWindow& window) {
-    return session().reactor.runUntil([&] { return showsFaceplate(window.capture()); }, 60s);
-}
+bool waitForPage(const HostWindow& window) { return waitForFaceplate(session().reactor, window); }
 
-bool waitForNoChildren() {
-    return session().reactor.runUntil([] { return childProcesses().empty(); }, 30s);
-}
+bool waitForNoChildren() { return x11host::waitForNoChildren(session().reactor); }
 
 // From create to the page's colours filling the host's window. The first opening after the
 // program's start comes from a cold disk cache and fontconfig and is reported on its own.

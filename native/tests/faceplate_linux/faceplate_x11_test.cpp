@@ -6,7 +6,6 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,14 +30,6 @@ constexpr const char* kProgram = "korvane-faceplate";
 const host::PluginModule& module() {
     static const host::PluginModule plugin(KORVANE_PLUGIN_PATH);
     return plugin;
-}
-
-// Orphans of the program (its web processes, when it was killed) come to this process, which
-// is their subreaper; those that ended are reaped here. The program itself is the plug-in's
-// to reap.
-void reapOrphans() {
-    for (const pid_t pid : childProcesses())
-        if (commandOf(pid) != std::string(kProgram).substr(0, 15)) ::waitpid(pid, nullptr, WNOHANG);
 }
 
 // Where the page draws what the tests use, in the window at scale 1.
@@ -110,9 +101,7 @@ protected:
         return *instances.back();
     }
 
-    bool waitForPage(const HostWindow& window, std::chrono::milliseconds limit = 60s) {
-        return reactor.runUntil([&] { return showsFaceplate(window.capture()); }, limit);
-    }
+    bool waitForPage(const HostWindow& window) { return waitForFaceplate(reactor, window); }
 
     // The page is drawn and has stopped changing (its fonts are in, the first refresh is
     // shown): what input lands on is where the tests expect it.
@@ -132,15 +121,7 @@ protected:
             30s);
     }
 
-    // Nothing this process started is left: the programs and their web processes are gone.
-    bool waitForNoChildren(std::chrono::milliseconds limit = 30s) {
-        return reactor.runUntil(
-            [] {
-                reapOrphans();
-                return childProcesses().empty();
-            },
-            limit);
-    }
+    bool waitForNoChildren() { return x11host::waitForNoChildren(reactor); }
 
     // Collects the instance's parameter events into `events` until `enough` holds of them;
     // false when it does not within the limit.

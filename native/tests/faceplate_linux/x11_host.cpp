@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ namespace korvane::x11host {
 namespace {
 
 constexpr int kWidth = 1000;
+// The faceplate's program, as the kernel names its processes (15 characters at most).
+constexpr const char* kProgramName = "korvane-faceplate";
 constexpr int kHeight = 760;
 
 int ignoreXError(::Display*, XErrorEvent*) { return 0; }
@@ -270,6 +273,21 @@ bool showsFaceplate(const Pixels& pixels) {
         if (r > 170 && g > 50 && g < 180 && b < 100 && r - g > 60) ++orange;
     }
     return orange * 10 > pixels.rgb.size();
+}
+
+bool waitForFaceplate(Reactor& reactor, const HostWindow& window, std::chrono::milliseconds limit) {
+    return reactor.runUntil([&] { return showsFaceplate(window.capture()); }, limit);
+}
+
+bool waitForNoChildren(Reactor& reactor, std::chrono::milliseconds limit) {
+    const std::string program = std::string(kProgramName).substr(0, 15);
+    return reactor.runUntil(
+        [&] {
+            for (const pid_t pid : childProcesses())
+                if (commandOf(pid) != program) ::waitpid(pid, nullptr, WNOHANG);
+            return childProcesses().empty();
+        },
+        limit);
 }
 
 namespace {

@@ -157,6 +157,14 @@ private:
 // The faceplate's colours fill the window: the page is drawn.
 bool showsFaceplate(const Pixels& pixels);
 
+// Runs the host's loop until the window shows the faceplate; false when it does not within
+// the limit.
+bool waitForFaceplate(Reactor& reactor, const HostWindow& window, std::chrono::milliseconds limit = 60s);
+// Runs the host's loop until nothing this process started is left (the programs and their web
+// processes). Orphans that came to this process as their subreaper are reaped here; the
+// programs are the plug-in's to reap.
+bool waitForNoChildren(Reactor& reactor, std::chrono::milliseconds limit = 30s);
+
 // The processes this one started (direct children), and with `named`, only those whose
 // command is that name.
 std::vector<pid_t> childProcesses(const std::string& named = "");
