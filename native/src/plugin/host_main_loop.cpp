@@ -113,7 +113,6 @@ int HostMainLoop::add(Entry entry) {
         const std::lock_guard lock(pumpMutex_);
         ++pumpedEntries_;
     }
-    pumpWake_.notify_all();
     return key;
 }
 

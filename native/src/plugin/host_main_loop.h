@@ -76,7 +76,7 @@ private:
     // The thread that asks for callbacks, for a host with neither extension.
     std::thread pumpThread_;
     std::mutex pumpMutex_;
-    std::condition_variable pumpWake_;
+    std::condition_variable pumpWake_;  // wakes the thread to stop
     int pumpedEntries_ = 0;      // under pumpMutex_
     bool callbackAsked_ = false;  // under pumpMutex_
     bool stopping_ = false;       // under pumpMutex_
