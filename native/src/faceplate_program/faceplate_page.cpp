@@ -16,7 +16,7 @@ namespace protocol = webview::faceplate;
 using nlohmann::ordered_json;
 
 constexpr const char* kScheme = "korvane";
-// The page's origin, with the slash of its root path.
+// The page's origin, and its root, where the page itself is.
 constexpr std::string_view kOrigin = "korvane://faceplate";
 constexpr const char* kRootUrl = "korvane://faceplate/";
 // The name the page posts its calls to.
