@@ -5,7 +5,8 @@
 #
 # KORVANE_WINE_PREFIX names another prefix, for tests that change it (registry entries) and
 # must not disturb the others; KORVANE_WINE_XVFB=1 gives the program an X display of its own
-# (Xvfb), for tests that open real windows. A prefix run with a display must be used by one
+# (Xvfb), for tests that open real windows, with a screen of KORVANE_WINE_SCREEN (width x
+# height x depth, 1280x1024x24 when unset). A prefix run with a display must be used by one
 # test at a time: its Wine processes are stopped when the program ends, before the display
 # goes away.
 #
@@ -62,7 +63,7 @@ fi
 
 # Xvfb picks a free display itself and writes its number once it accepts connections.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${KORVANE_WINE_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 400); do
   [ -s "$display_file" ] && break

@@ -24,14 +24,39 @@ struct AcidCoefficients {
     V outputGain;     // 1.4 (1 + 2 r)
 };
 
-// R = tan(pi fa / fs) with fa the corner, r the resonance in [0, 0.98] and nf the normalized
-// cutoff in [0, 0.97].
+// The largest tangent R the filter is used with at feedback k. Its state update depends on R
+// and k alone, and a sweep over every pair the voice can give it (see the tests) finds it
+// growing, for a fixed pair, once R passes a boundary that falls from beyond tan(0.499 pi) at
+// k = 150 to 1.6 at the largest k, 305 (full resonance at the lowest cutoff). Coefficients
+// that switch every few samples make it grow closer in, and at any k beyond R = 10. The limit,
+// 1/(0.0112 (k - 150)) and never above 5, stays within 0.4 of the fixed boundary, where none
+// grows with coefficients switched every two samples or slower. It lies above every pair the
+// filter reaches at 44.1 kHz and above (R up to tan(pi 16000 / 44100) = 2.17), so it acts only
+// at rates below 43 kHz, from the top of the cutoff range down.
 template <class V>
-AcidCoefficients<V> acidCoefficients(V R, V r, V nf) {
+V acidTangentLimit(V k) {
+    return 89.285713f / atLeast(k - 150.0f, 17.857143f);
+}
+
+// States stay below this in normal use (about 16 at most, for a driven input of +-1 at full
+// resonance); see FourStateFilter::step.
+inline constexpr float kAcidStateLimit = 1024.0f;
+
+// The feedback for resonance r in [0, 0.98] and normalized cutoff nf in [0, 0.97].
+template <class V>
+V acidFeedback(V r, V nf) {
     const V nf2 = nf * nf;
     const V nf4 = nf2 * nf2;
     const V nf10 = nf4 * nf4 * nf2;
-    const V k = (r * 18.0f + 0.29289323f) * (17.0f - nf10 * 9.7f);  // 1 - 1/sqrt(2)
+    return (r * 18.0f + 0.29289323f) * (17.0f - nf10 * 9.7f);  // 1 - 1/sqrt(2)
+}
+
+// tangent = tan(pi fa / fs) with fa the corner (used up to acidTangentLimit), r the resonance
+// in [0, 0.98] and nf the normalized cutoff in [0, 0.97].
+template <class V>
+AcidCoefficients<V> acidCoefficients(V tangent, V r, V nf) {
+    const V k = acidFeedback(r, nf);
+    const V R = atMost(tangent, acidTangentLimit(k));
 
     AcidCoefficients<V> c;
     const V r2 = R * R;

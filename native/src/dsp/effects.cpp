@@ -8,6 +8,7 @@
 
 #include "dsp/fast_tanh.h"
 #include "dsp/flush.h"
+#include "dsp/lanes.h"
 #include "dsp/working_rate.h"
 #include "dsp/zone_limits.h"
 
@@ -118,9 +119,15 @@ void Effects::process(int count, const float* const* inputs, float* const* outpu
     float drivenRight[kChunk];
     for (int start = 0; start < count; start += kChunk) {
         const int frames = std::min(count - start, kChunk);
+        // Input that is subnormal, infinite or not a number counts as silence: the lines
+        // would keep it, and the feedback paths spread it.
+        forEachFrameGroup(frames, [&]<class V>(int n) {
+            storeLanes(drivenLeft + n, normalOrZero(loadLanes<V>(inLeft + start + n)));
+            storeLanes(drivenRight + n, normalOrZero(loadLanes<V>(inRight + start + n)));
+        });
         for (int n = 0; n < frames; ++n) {
-            drivenLeft[n] = drive.apply(inLeft[start + n]);
-            drivenRight[n] = drive.apply(inRight[start + n]);
+            drivenLeft[n] = drive.apply(drivenLeft[n]);
+            drivenRight[n] = drive.apply(drivenRight[n]);
         }
 
         for (int n = 0; n < frames; ++n) {
@@ -184,6 +191,9 @@ void Effects::process(int count, const float* const* inputs, float* const* outpu
             ++s.writeIndex;
         }
     }
+    // Values beyond float range inside the reverb or the echoes (from input near the largest
+    // float) would circulate there for good: start afresh.
+    if (!s.finite()) clearState();
 }
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 // have fallen silent). About 560 000 floats of delay memory live inside the instance: create
 // it on the heap.
 
+#include <cmath>
 #include <cstdint>
 
 #include "dsp/chorus_lfo.h"
@@ -75,6 +76,14 @@ private:
         float delayOutLeft = 0.0f;  // previous sample's delay outputs, for the cross feedback
         float delayOutRight = 0.0f;
         PlateReverb reverb;
+
+        // Every value the chain feeds back from sample to sample outside the lines is finite.
+        // (A value beyond float range written into a line shows here once it is read.)
+        bool finite() const {
+            return std::isfinite(delayOutLeft) && std::isfinite(delayOutRight) &&
+                   std::isfinite(toneLeft.state) && std::isfinite(toneRight.state) &&
+                   reverb.finite();
+        }
     };
     State state_;
 };

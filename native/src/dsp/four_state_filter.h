@@ -148,14 +148,15 @@ struct FourStateFilter {
     Float4 right{};
 
     // One sample: input holds the left and right inputs in lanes 0 and 1; so does the result.
-    Float4 step(const FourStateMap& map, Float4 input) {
+    // A state whose magnitude reaches stateLimit, or that is not a number, restarts at 0.
+    Float4 step(const FourStateMap& map, Float4 input, float stateLimit) {
         // The output from the states before this sample, both channels together.
         const Float4 paired = interleaveLow(left, right) * map.outputLow +
                               interleaveHigh(left, right) * map.outputHigh;
         const Float4 output =
             (paired + __builtin_shuffle(paired, Int4{2, 3, 2, 3})) + map.outputFromInput * input;
-        left = flushToZero(apply(map, left, broadcastLane<0>(input)));
-        right = flushToZero(apply(map, right, broadcastLane<1>(input)));
+        left = flushToZeroOutside(apply(map, left, broadcastLane<0>(input)), stateLimit);
+        right = flushToZeroOutside(apply(map, right, broadcastLane<1>(input)), stateLimit);
         return output;
     }
 

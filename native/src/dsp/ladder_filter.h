@@ -45,6 +45,12 @@ LadderSectionCoefficients<V> ladderSectionCoefficients(V g, V p, V q) {
     return c;
 }
 
+// Each section's state update is a rotation (k^2 + c^2 = 1) after a contraction, so with no
+// input the states never grow, however the coefficients move. With input they stay thousands
+// of times below this (a few hundred at most, at the lowest cutoff at the highest rate). See
+// FourStateFilter::step.
+inline constexpr float kLadderStateLimit = 1048576.0f;
+
 template <class V>
 struct LadderCoefficients {
     LadderSectionCoefficients<V> sections[2];

@@ -4,6 +4,7 @@
 // allpasses in series, then two tank halves that feed each other. Its delays are fixed sample
 // counts, so its character shifts slightly with the rate.
 
+#include <cmath>
 #include <cstdint>
 
 #include "dsp/allpass.h"
@@ -39,6 +40,13 @@ struct PlateReverb {
         taps.a = firstHalf.step(previous.b, e, size, damp, oneMinusDamp, index);
         taps.b = secondHalf.step(previous.a, e, size, damp, oneMinusDamp, index);
         return taps;
+    }
+
+    // The values carried from sample to sample outside the lines are finite.
+    bool finite() const {
+        return std::isfinite(input1) && std::isfinite(input2) && std::isfinite(taps.a) &&
+               std::isfinite(taps.b) && std::isfinite(firstHalf.damped) &&
+               std::isfinite(secondHalf.damped);
     }
 };
 

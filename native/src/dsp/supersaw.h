@@ -122,6 +122,11 @@ void Supersaw::render(bool first, const float* pitch, const float* detune, const
                     select(wrapped,
                            1.0f + phase * (1.0f - 1.0f / atLeast(increment, 1.1920929e-7f)), phase);
             saw[k] = 2.0f * smoothed - 1.0f - increment;
+            // A saw whose phase passes a whole cycle or more in one sample is far above half
+            // the rate, where a band-limited saw has nothing left: it is silent (its offset,
+            // -increment, would otherwise grow with the pitch).
+            if constexpr (range == IncrementRange::Any)
+                saw[k] = select(increment < 1.0f, saw[k], allLanes<V>(0.0f));
         }
 
         // The saws sit at pan positions -w, +0.66w, -0.33w, centre, +0.33w, -0.66w, +w.

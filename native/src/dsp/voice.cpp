@@ -92,9 +92,19 @@ constexpr VoiceControlInfo kVoiceControls[] = {
 // Pitch modulation is limited to +-8 octaves, far beyond the +-2 that two LFOs at full depth
 // reach, so that the pitch stays finite whatever the depths.
 constexpr float kPitchModulationLimit = 8.0f;
-// Quarter-turn limit of a tangent or sine-recursion angle (0.499 pi): keeps tan finite and the
-// sine recursion's coefficient below 2, where it would stop oscillating and grow.
+// Quarter-turn limit of the filters' tangent angle (0.499 pi): keeps tan finite.
 constexpr float kAngleLimit = 1.5676547f;
+// Limit of the sub's sine-recursion angle (pi / 3, a coefficient of sqrt(3)). Its output swings
+// up to 1 / cos(angle) times the size its first sample gave it, which grows without bound
+// towards a quarter turn (318 times at 0.499 pi) and is 2 at pi / 3. Only pitches above two
+// thirds of the rate reach it.
+constexpr float kSubAngleLimit = 1.0471976f;
+// A change of the sub's coefficient larger than this from one sample to the next is a jump of
+// pitch (a new note without glide, a fast hoover dip, an abrupt LFO edge), and the sub keeps
+// its swing through it (see keepSwing). A steady pitch, and glides and modulation that move
+// it by less, run the plain recursion, whose swing such a step changes by a few parts in ten
+// thousand at the keyboard's pitches (a few thousandths near the sub's angle limit).
+constexpr float kSubJump = 1.0f / 1024.0f;
 constexpr float kMiddleCInverse = 0.0038221916f;  // 1 / 261.63 Hz
 constexpr float kSmallestNormal = std::numeric_limits<float>::min();
 
@@ -128,6 +138,7 @@ V keyTrackFactor(V glide, float keyTrack) {
 // The zones of one process call, read once and turned into per-block constants.
 struct Voice::BlockControls {
     float gate;
+    float freq;  // Hz
     float glidePole, glideWeight;
     LfoSettings lfo[kVoiceLfoCount];
     float depth[kVoiceLfoCount][kModTargetCount];
@@ -153,6 +164,7 @@ struct Voice::BlockControls {
 // filter's corner fa is fc/2 and its angle fa 2 pi / fs the same pi fc / fs.
 struct Voice::AcidPolicy {
     using Coefficients = AcidCoefficients<Float4>;
+    static constexpr float kStateLimit = kAcidStateLimit;
     static Coefficients coefficients(const ChunkSignals& s, int i);
     static void maps(const Coefficients& c, FourStateMap* maps) { acidMaps(c, maps); }
     template <class V>
@@ -163,6 +175,7 @@ struct Voice::AcidPolicy {
 
 struct Voice::LadderPolicy {
     using Coefficients = LadderCoefficients<Float4>;
+    static constexpr float kStateLimit = kLadderStateLimit;
     static Coefficients coefficients(const ChunkSignals& s, int i);
     static void maps(const Coefficients& c, FourStateMap* maps) { ladderMaps(c, maps); }
     template <class V>
@@ -236,6 +249,7 @@ void Voice::resetControls() {
 void Voice::clearState() {
     started_ = false;
     previousGate_ = 0.0f;
+    played_ = false;
     glide_ = 0.0f;
     noise_ = {};
     lfos_ = {};
@@ -245,6 +259,7 @@ void Voice::clearState() {
     pulseLines_.a.fill(0.0f);
     pulseLines_.b.fill(0.0f);
     sines_ = {};
+    subCoefficient_ = 0.0f;
     counters_ = {};
     filterEnvelope_ = {};
     ampEnvelope_ = {};
@@ -287,7 +302,8 @@ Voice::BlockControls Voice::readControls() const {
     const float glide = zone(kGlide);
     const float glideSeconds = 0.5f * glide * glide + 0.00001f;
     c.glidePole = std::exp(-rate_.inverseRate / glideSeconds);
-    c.glideWeight = (1.0f - c.glidePole) * zone(kFreq);
+    c.freq = zone(kFreq);
+    c.glideWeight = (1.0f - c.glidePole) * c.freq;
 
     const int lfoZones[kVoiceLfoCount][4] = {{kLfo1Hz, kLfo1Once, kLfo1Phase, kLfo1Shape},
                                              {kLfo2Hz, kLfo2Once, kLfo2Phase, kLfo2Shape}};
@@ -389,7 +405,11 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     const bool gateRose = c.gate > gateBefore;
     previousGate_ = c.gate;
 
+    // A voice's first note starts its glide at its own pitch; later notes glide from the
+    // pitch before.
     float glide = glide_;
+    if (trigger && !played_) glide = c.freq;
+    played_ = played_ || trigger;
     NoiseGenerator noise = noise_;
     for (int i = 0; i < frames; ++i) {
         glide = flushToZero(c.glidePole * glide + c.glideWeight);
@@ -470,7 +490,8 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
         storeLanes(s.pitch + i, pitch);
         storeLanes(
             s.subCoefficient + i,
-            fastSinHalfTurn(clampTo(pitch * rate_.subScale, -kAngleLimit, kAngleLimit)) * 2.0f);
+            fastSinHalfTurn(clampTo(pitch * rate_.subScale, -kSubAngleLimit, kSubAngleLimit)) *
+                2.0f);
     });
 
     // Key tracking: the glide settles on its note, so the factor is kept while the glide
@@ -508,7 +529,8 @@ void Voice::renderControlSignals(const BlockControls& c, int frames, const float
     });
 
     // The prewarp, with its angle limited below a quarter turn (which only ever acts at
-    // working rates below 32 kHz), and the acid filter's normalized cutoff.
+    // working rates of 32 kHz and below; the acid filter limits its tangent further, see
+    // acidTangentLimit), and the acid filter's normalized cutoff.
     forEachFrameGroup(frames, [&]<class V>(int i) {
         const V cutoff = loadLanes<V>(s.cutoff + i);
         storeLanes(s.prewarp + i,
@@ -533,22 +555,46 @@ void Voice::renderSources(const BlockControls& c, int frames, ChunkSignals& s) {
 
     // The recursions of this part that are not phases, in one loop: the two sines (the
     // pulses' width sweep, a 0.7 Hz sine, and the sub at half the pitch) and the velocity,
-    // which glides while the voice sounds and jumps on a silent one.
+    // which glides while the voice sounds and jumps on a silent one. A chunk in which the
+    // sub's pitch jumps takes the loop that keeps its swing through the jumps.
+    bool subJumps = absolute(s.subCoefficient[0] - subCoefficient_) > kSubJump;
+    forEachFrameGroup(frames - 1, [&]<class V>(int i) {
+        const V step = loadLanes<V>(s.subCoefficient + i + 1) - loadLanes<V>(s.subCoefficient + i);
+        subJumps |= anyLane(absolute(step) > kSubJump);
+    });
     SineRecursion4 sines = sines_;
     float velocity = velocity_;
     float previousAmp = s.ampBefore;
-    for (int i = 0; i < frames; ++i) {
-        const Float4 kick = first && i == 0 ? Float4{1.0f, 1.0f, 0.0f, 0.0f} : Float4{};
-        const Float4 out =
-            sines.step(Float4{rate_.widthSineCoefficient, s.subCoefficient[i], 0.0f, 0.0f}, kick);
-        s.sweep[i] = 0.4f * out[0];
-        s.sub[i] = out[1];
-        velocity = previousAmp > 0.0f ? flushToZero(velocity * rate_.velocityPole + c.gainStep)
-                                      : flushToZero(c.gain);
-        previousAmp = s.ampLevel[i];
-        s.level[i] = 0.35f * s.ampLevel[i] * velocity;
-    }
+    const auto run = [&]<bool keepSubSwing>() {
+        float previousSub = subCoefficient_;
+        for (int i = 0; i < frames; ++i) {
+            const float sub = s.subCoefficient[i];
+            if constexpr (keepSubSwing) {
+                if (absolute(sub - previousSub) > kSubJump) {
+                    float s1 = sines.s1[1], s2 = sines.s2[1];
+                    keepSwing(s1, s2, previousSub, sub);
+                    sines.s1[1] = s1;
+                    sines.s2[1] = s2;
+                }
+                previousSub = sub;
+            }
+            const Float4 kick = first && i == 0 ? Float4{1.0f, 1.0f, 0.0f, 0.0f} : Float4{};
+            const Float4 out =
+                sines.step(Float4{rate_.widthSineCoefficient, sub, 0.0f, 0.0f}, kick);
+            s.sweep[i] = 0.4f * out[0];
+            s.sub[i] = out[1];
+            velocity = previousAmp > 0.0f ? flushToZero(velocity * rate_.velocityPole + c.gainStep)
+                                          : flushToZero(c.gain);
+            previousAmp = s.ampLevel[i];
+            s.level[i] = 0.35f * s.ampLevel[i] * velocity;
+        }
+    };
+    if (subJumps)
+        run.template operator()<true>();
+    else
+        run.template operator()<false>();
     sines_ = sines;
+    subCoefficient_ = s.subCoefficient[frames - 1];
     velocity_ = velocity;
 
     supersaw_.render<range>(first, s.pitch, s.detune, s.width, s.supersawLevel, rate_.inverseRate,
@@ -597,12 +643,14 @@ void Voice::renderFilter(FourStateFilter& filterState, FilterMapCache& cache, in
         for (int i = start; i < start + count; ++i)
             repeats = repeats && s.cutoff[i] == cache.cutoff && s.resonance[i] == cache.resonance;
         if (repeats) {
-            for (int i = 0; i < count; ++i) filtered[i] = filter.step(cache.map, input[i]);
+            for (int i = 0; i < count; ++i)
+                filtered[i] = filter.step(cache.map, input[i], Filter::kStateLimit);
         } else {
             for (int i = 0; i < count; i += 4)
                 coefficients[i / 4] = Filter::coefficients(s, start + i);
             for (int i = 0; i < count; i += 4) Filter::maps(coefficients[i / 4], maps + i);
-            for (int i = 0; i < count; ++i) filtered[i] = filter.step(maps[i], input[i]);
+            for (int i = 0; i < count; ++i)
+                filtered[i] = filter.step(maps[i], input[i], Filter::kStateLimit);
             cache.cutoff = s.cutoff[start + count - 1];
             cache.resonance = s.resonance[start + count - 1];
             cache.map = maps[count - 1];

@@ -97,7 +97,8 @@ private:
     // State, all zero after clearState.
     bool started_ = false;  // the first-sample marker
     float previousGate_ = 0.0f;
-    float glide_ = 0.0f;  // Hz
+    bool played_ = false;  // a note has started
+    float glide_ = 0.0f;   // Hz
     NoiseGenerator noise_;
     LfoPair lfos_;
     HooverEnvelope hoover_;
@@ -105,6 +106,7 @@ private:
     PulsePair pulses_;
     PulseLines pulseLines_;
     SineRecursion4 sines_;  // the pulses' width sweep in lane 0, the sub in lane 1
+    float subCoefficient_ = 0.0f;  // the sub's coefficient on the last sample
     GateCounters counters_;
     FilterEnvelope filterEnvelope_;
     AmpEnvelope ampEnvelope_;

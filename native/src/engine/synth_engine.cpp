@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "dsp/effects.h"
+#include "dsp/flush.h"
+#include "dsp/lanes.h"
 #include "dsp/voice.h"
 #include "dsp/zones.h"
 
@@ -121,6 +123,10 @@ void SynthEngine::applyEvent(const EngineEvent& event, int pos) {
     switch (event.type) {
         case EngineEventType::NoteOn:
         case EngineEventType::NoteOff: {
+            // A note starts with the values in effect at its frame, those of events before it
+            // at the same frame included (the segment's own application comes after the
+            // frame's events).
+            if (event.type == EngineEventType::NoteOn && parametersPending_) applyParameters();
             syncSwitches();
             // A note-on without a positive velocity (0, negative or not a number) is a note-off.
             const bool press = event.type == EngineEventType::NoteOn && event.value > 0.0;
@@ -141,15 +147,18 @@ void SynthEngine::applyEvent(const EngineEvent& event, int pos) {
             allNotesOff();
             break;
         case EngineEventType::ParamChange:
-            if (event.index >= 0 && event.index < kParamCount)
+            if (event.index >= 0 && event.index < kParamCount) {
                 params_[event.index] =
                     quantizeParamValue(event.index, static_cast<float>(event.value));
+                parametersPending_ = true;
+            }
             break;
         case EngineEventType::Tempo:
             // An infinite tempo is refused like a non-positive one: it gives no step length and
             // no LFO rate.
             if (event.value > 0.0 && std::isfinite(event.value)) tempo_ = event.value;
             arp_.setTempo(tempo_);
+            parametersPending_ = true;
             break;
     }
 }
@@ -206,9 +215,14 @@ void SynthEngine::renderSlices(int start, int end, float* outL, float* outR) {
                                     effectsOutput_[2].data()};
         effects_->process(c, effectsInputs, effectsOutputs);
         // Copied, not added: a host may pass one buffer for both channels, which must then hold
-        // the right channel, written last.
-        if (outL != nullptr) std::copy_n(effectsOutput_[0].begin(), c, outL + start);
-        if (outR != nullptr) std::copy_n(effectsOutput_[1].begin(), c, outR + start);
+        // the right channel, written last. No subnormal sample leaves the engine.
+        const auto copyOut = [c](const std::array<float, kSliceFrames>& from, float* to) {
+            forEachFrameGroup(c, [&]<class V>(int f) {
+                storeLanes(to + f, flushSubnormal(loadLanes<V>(from.data() + f)));
+            });
+        };
+        if (outL != nullptr) copyOut(effectsOutput_[0], outL + start);
+        if (outR != nullptr) copyOut(effectsOutput_[1], outR + start);
 
         if (anySounding) {
             silentFrames_ = 0;
@@ -394,6 +408,7 @@ void SynthEngine::syncSwitches() {
 }
 
 void SynthEngine::applyParameters() {
+    parametersPending_ = false;
     std::copy(params_.begin(), params_.end(), modulated_.begin());
     applyMacros(modulated_);
 

@@ -107,6 +107,8 @@ private:
     std::int64_t sleepAfterFrames_;
     Arpeggiator arp_;
     std::array<float, kParamCount> params_{};
+    // Values or the tempo changed since the last applyParameters (and before the first).
+    bool parametersPending_ = true;
     ModulatedValues modulated_{};
     // The LFOs as last resolved: the values for the voices' controls, which LFOs run free, and
     // the phase a voice started now receives.

@@ -25,6 +25,9 @@ constexpr double kMidiVelocityMax = 127.0;
 // Velocity of a key played on the faceplate.
 constexpr double kFaceplateVelocity = 100.0 / 127.0;
 
+// The keys of CLAP and MIDI notes.
+constexpr int kHighestKey = 127;
+
 // Reads the event as T only when the host made it at least that large.
 template <typename T>
 const T* eventAs(const clap_event_header_t& header) {
@@ -90,16 +93,19 @@ void PluginInstance::appendHostEvents(const clap_input_events_t& in, std::uint32
 void PluginInstance::appendHostEvent(const clap_event_header_t& header, std::int32_t time) {
     switch (header.type) {
         case CLAP_EVENT_NOTE_ON:
-            if (const auto* note = eventAs<clap_event_note_t>(header); note && note->key >= 0)
+            // A negative key (a wildcard) starts no note, and neither does one beyond 127.
+            if (const auto* note = eventAs<clap_event_note_t>(header);
+                note && note->key >= 0 && note->key <= kHighestKey)
                 appendEvent(time, EngineEventType::NoteOn, note->key, note->velocity);
             break;
         case CLAP_EVENT_NOTE_OFF:
         case CLAP_EVENT_NOTE_CHOKE:
-            // A choke releases like a note-off. A negative key is a wildcard: every note.
+            // A choke releases like a note-off. A negative key is a wildcard: every note. A key
+            // beyond 127 never started a note.
             if (const auto* note = eventAs<clap_event_note_t>(header)) {
                 if (note->key < 0)
                     appendEvent(time, EngineEventType::AllNotesOff, 0, 0.0);
-                else
+                else if (note->key <= kHighestKey)
                     appendEvent(time, EngineEventType::NoteOff, note->key, 0.0);
             }
             break;
@@ -128,6 +134,8 @@ void PluginInstance::appendMidi(const clap_event_midi_t& midi, std::int32_t time
     const std::uint8_t status = midi.data[0] & 0xF0;
     const std::uint8_t data1 = midi.data[1];
     const std::uint8_t data2 = midi.data[2];
+    const bool note = status == kMidiNoteOn || status == kMidiNoteOff;
+    if (note && data1 > kHighestKey) return;  // not a key: a status byte in the data's place
     if (status == kMidiNoteOn && data2 != 0) {
         appendEvent(time, EngineEventType::NoteOn, data1, data2 / kMidiVelocityMax);
     } else if (status == kMidiNoteOn || status == kMidiNoteOff) {

@@ -148,6 +148,7 @@ public:
 
     void setSettingsLocation(SettingsLocation location) { location_ = std::move(location); }
     const std::optional<std::string>& settingsFolder() const { return location_.folder; }
+    FileSystem& fileSystem() const { return platform_.fileSystem; }
     StandaloneSettings& settings() { return settings_; }
     // Without a settings folder both answer false.
     bool readSettingsFile();
@@ -169,6 +170,7 @@ public:
 
     // ---- Audio session (main thread)
 
+    const AudioApiRegistry& audioApis() const { return platform_.audioApis; }
     const AudioSelection& selection() const { return selection_; }
     AudioSelection& selection() { return selection_; }
     AudioBackend* audioBackend() const { return backend_.get(); }
@@ -224,6 +226,8 @@ public:
     // What the standalone-features extension's set_midi_ports does.
     bool setMidiPorts(bool outputs, const std::vector<std::string>& names, bool bindAll);
     void stopMidi();
+    // The plug-in's name (or "MIDI") followed by `suffix` (" Virtual In", " Virtual Out").
+    std::string virtualPortName(const char* suffix) const;
 
     // ---- IHost
 
@@ -311,7 +315,6 @@ private:
     void runMidiOutput();
     std::vector<std::string> resolvePorts(const std::vector<MidiPortInfo>& ports,
                                           const std::vector<std::string>& wanted) const;
-    std::string virtualPortName(const char* suffix) const;
 
     StandalonePlatform& platform_;
     std::shared_ptr<Plugin> plugin_;

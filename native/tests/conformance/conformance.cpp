@@ -55,6 +55,11 @@ AnyEvent anyEvent(const clap_event_param_value& event) {
     any.param = event;
     return any;
 }
+AnyEvent anyEvent(const clap_event_note_expression& event) {
+    AnyEvent any{};
+    any.expression = event;
+    return any;
+}
 AnyEvent anyEvent(const clap_event_midi& event) {
     AnyEvent any{};
     any.midi = event;
@@ -175,6 +180,9 @@ std::string Player::play(Timeline& timeline, std::int64_t frames, BlockPattern p
             return "process returned " + std::to_string(status) + " at frame " + std::to_string(position);
         if (std::string fault = outputFault(block.output, n); !fault.empty())
             return fault + " (block at frame " + std::to_string(position) + ")";
+        if (const float loudest = peak(block.output, n); loudest > outputBound)
+            return "a sample of magnitude " + std::to_string(loudest) + " in the block at frame " +
+                   std::to_string(position);
         if (recording) {
             left.insert(left.end(), block.output.channel(0), block.output.channel(0) + n);
             const std::uint32_t r = block.output.channelCount() > 1 ? 1 : 0;

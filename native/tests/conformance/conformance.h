@@ -5,6 +5,7 @@
 // makes on every block of output.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -49,8 +50,10 @@ union AnyEvent {
     clap_event_note note;
     clap_event_param_value param;
     clap_event_midi midi;
+    clap_event_note_expression expression;
 };
 AnyEvent anyEvent(const clap_event_note& event);
+AnyEvent anyEvent(const clap_event_note_expression& event);
 AnyEvent anyEvent(const clap_event_param_value& event);
 AnyEvent anyEvent(const clap_event_midi& event);
 
@@ -115,6 +118,9 @@ public:
                      std::uint32_t seed = 1);
     // Plays frames with no events.
     std::string play(std::int64_t frames, BlockPattern pattern = {});
+
+    // A block with a sample of larger magnitude is faulty.
+    float outputBound = std::numeric_limits<float>::infinity();
 
     // Everything played while recording is on, left and right.
     bool recording = false;

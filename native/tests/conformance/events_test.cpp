@@ -65,6 +65,7 @@ const NoteCase kNoteCases[] = {
     {"off on another channel", {on(60, 0), off(60, 5)}, Afterwards::Silent},
     {"off with wildcard channel", {on(60, 4), off(60, -1)}, Afterwards::Silent},
     {"note on with wildcard key", {on(-1)}, Afterwards::Silent},
+    {"notes beyond the keyboard", {on(128), on(1000), on(32767), midi(0x90, 200, 100)}, Afterwards::Silent},
     {"note on with velocity 0", {on(60), on(60, 0, 0.0)}, Afterwards::Silent},
     {"seventeen held keys", {on(40), on(41), on(42), on(43), on(44), on(45), on(46), on(47),
                              on(48), on(49), on(50), on(51), on(52), on(53), on(54), on(55), on(56)},

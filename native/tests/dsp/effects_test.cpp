@@ -726,6 +726,50 @@ TEST(Effects, StaysFiniteForAnyZoneValue) {
     }
 }
 
+bool allFiniteFrom(const Signals& s, std::size_t from) {
+    for (const std::vector<float>* channel : {&s.left, &s.right, &s.tail})
+        for (std::size_t i = from; i < channel->size(); ++i)
+            if (!std::isfinite((*channel)[i])) return false;
+    return true;
+}
+
+TEST(Effects, InputThatIsNotANumberOrBeyondFloatRangeLeavesNoLastingTrace) {
+    // Bad input in the third block of 128 frames. Values that are not numbers count as
+    // silence at once; values near the largest float overflow inside the chain, which starts
+    // afresh by the end of their block.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf,
+                            std::numeric_limits<float>::max()}) {
+        SCOPED_TRACE(bad);
+        Rig rig;
+        setEverythingOn(rig);
+        std::vector<float> left = noise(48000, 19), right = noise(48000, 20);
+        for (int i = 256; i < 300; ++i) left[i] = right[i] = bad;
+        const Signals out = rig.run(left, right);
+        EXPECT_TRUE(allFiniteFrom(out, 384));
+        if (std::isnan(bad) || std::isinf(bad)) {
+            EXPECT_TRUE(allFiniteFrom(out, 0));
+        }
+        // The chain still works: the echoes and the reverb of the later input are there.
+        EXPECT_GT(*std::max_element(out.tail.begin() + 24000, out.tail.end()), 0.01f);
+    }
+}
+
+TEST(Effects, SubnormalInputLeavesNoTrace) {
+    // Subnormal input, then silence: nothing of it is kept in a line to come back later.
+    Rig rig;
+    setEverythingOn(rig);
+    rig.zone("drive") = 0.0f;
+    std::vector<float> tiny(4800);
+    for (std::size_t i = 0; i < tiny.size(); ++i) tiny[i] = (i % 2 ? -1.0f : 1.0f) * 1e-39f * float(1 + i % 7);
+    Signals out = rig.run(tiny, tiny);
+    const Signals after = rig.runSilence(48000);
+    out.left.insert(out.left.end(), after.left.begin(), after.left.end());
+    out.right.insert(out.right.end(), after.right.begin(), after.right.end());
+    out.tail.insert(out.tail.end(), after.tail.begin(), after.tail.end());
+    EXPECT_TRUE(allZero(out.left) && allZero(out.right) && allZero(out.tail));
+}
+
 TEST(Effects, ProcessAllocatesNothing) {
     Rig rig;
     setEverythingOn(rig);

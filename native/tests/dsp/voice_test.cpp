@@ -15,6 +15,7 @@
 #include "alloc_counter.h"
 #include "dsp/voice.h"
 #include "dsp/zones.h"
+#include "voice_rig.h"
 
 namespace korvane {
 namespace {
@@ -124,40 +125,6 @@ TEST(Voice, ReportsItsChannelsAndTheRateItWasGiven) {
         EXPECT_EQ(voice->sampleRate(), rate);
     }
 }
-
-// One voice at 48 kHz with named controls and a constant sample-layer input.
-struct VoiceRig {
-    std::unique_ptr<Voice> voice = std::make_unique<Voice>();
-    Zones zones;
-    float input = 0.0f;
-
-    explicit VoiceRig(int rate = kRate) {
-        voice->initialize(rate);
-        voice->declareControls(zones);
-    }
-    float& operator[](const char* label) { return *zones.findZone(label); }
-    void set(std::initializer_list<std::pair<const char*, float>> values) {
-        for (const auto& [label, value] : values) (*this)[label] = value;
-    }
-    // Renders frames samples in blocks of at most block frames; returns left and right
-    // interleaved.
-    std::vector<float> render(int frames, int block = 100) {
-        std::vector<float> out;
-        std::vector<float> in(block, input), left(block), right(block);
-        const float* inputs[] = {in.data()};
-        float* outputs[] = {left.data(), right.data()};
-        while (frames > 0) {
-            const int n = std::min(frames, block);
-            voice->process(n, inputs, outputs);
-            for (int i = 0; i < n; ++i) {
-                out.push_back(left[i]);
-                out.push_back(right[i]);
-            }
-            frames -= n;
-        }
-        return out;
-    }
-};
 
 // Only the sample layer, fed a constant, through a wide-open ladder with no envelope on the
 // cutoff: the two channels carry 0.35 x amplitude envelope x velocity x volume x pan gain of

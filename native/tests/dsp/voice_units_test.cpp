@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "dsp/acid_filter.h"
 #include "dsp/envelopes.h"
+#include "dsp/fast_math.h"
 #include "dsp/hoover_envelope.h"
 #include "dsp/ladder_filter.h"
 #include "dsp/lfo.h"
@@ -169,6 +172,33 @@ TEST(SineRecursion, KicksOnceAndRunsAtItsFrequency) {
     float value = 0;
     for (int i = 0; i < 48; ++i) value = sine.step(k, 0.0f);
     EXPECT_NEAR(value, 1.0, 1e-3);
+}
+
+TEST(SineRecursion, KeepsItsSwingThroughACoefficientJump) {
+    // The swing of s2 some cycles after a jump, with and without keepSwing, for jumps at many
+    // points of the cycle; before the jump it swings to 1 (the kick). The swing of the
+    // recursion at coefficient k is sqrt((s1^2 + s2^2 - k s1 s2) / (1 - k^2 / 4)), the largest
+    // s2 on the ellipse it runs on.
+    const auto swingAfter = [](float from, float to, int stepsBefore, bool keep) {
+        SineRecursion sine;
+        sine.step(from, 1.0f);
+        for (int i = 0; i < stepsBefore; ++i) sine.step(from, 0.0f);
+        if (keep) keepSwing(sine.s1, sine.s2, from, to);
+        for (int i = 0; i < 2000; ++i) sine.step(to, 0.0f);
+        const double s1 = sine.s1, s2 = sine.s2;
+        return float(std::sqrt((s1 * s1 + s2 * s2 - to * s1 * s2) / (1 - to * to / 4.0)));
+    };
+    const float k1 = float(2 * std::sin(kPi * 500 / 48000));
+    const float swingBefore = swingAfter(k1, k1, 0, false);
+    for (const float to : {float(2 * std::sin(kPi * 3000 / 48000)), float(2 * std::sin(kPi * 40 / 48000)),
+                           1.7320508f}) {
+        float worstPlain = 0.0f;
+        for (int steps = 0; steps < 96; steps += 7) {
+            EXPECT_NEAR(swingAfter(k1, to, steps, true), swingBefore, 2e-4f) << to << " " << steps;
+            worstPlain = std::max(worstPlain, std::fabs(swingAfter(k1, to, steps, false) - swingBefore));
+        }
+        EXPECT_GT(worstPlain, 0.01f) << to;  // what the jump does to the plain recursion
+    }
 }
 
 // The saw values a supersaw gives on its first sample: every saw at its start phase.
@@ -389,7 +419,7 @@ double ladderMeasuredGain(float r, float g, double w) {
     double in2 = 0, out2 = 0;
     for (int n = 0; n < 96000; ++n) {
         const float x = w == 0 ? 1.0f : float(std::sin(w * n));
-        const float y = filter.step(maps[0], splat(x))[0];
+        const float y = filter.step(maps[0], splat(x), kLadderStateLimit)[0];
         if (n >= 48000) {
             in2 += double(x) * x;
             out2 += double(y) * y;
@@ -460,7 +490,7 @@ TEST(AcidFilter, FollowsItsFormulas) {
             for (int n = 0; n < 4000; ++n) {
                 const float x = n % 400 < 200 ? input(random) : 0.3f;
                 const double expected = reference.step(x, R, r, nf);
-                const float y = filter.step(maps[0], splat(acidDrive(x)))[0];
+                const float y = filter.step(maps[0], splat(acidDrive(x)), kAcidStateLimit)[0];
                 worst = std::max(worst, std::fabs(y - expected));
                 peak = std::max(peak, std::fabs(expected));
             }
@@ -476,8 +506,133 @@ TEST(AcidFilter, ClipsItsInputAtHalfScale) {
     FourStateFilter a, b;
     for (int n = 0; n < 2000; ++n) {
         const float sign = n % 100 < 50 ? 1.0f : -1.0f;
-        ASSERT_EQ(a.step(maps[0], splat(acidDrive(0.6f * sign)))[0],
-                  b.step(maps[0], splat(acidDrive(50.0f * sign)))[0]);
+        ASSERT_EQ(a.step(maps[0], splat(acidDrive(0.6f * sign)), kAcidStateLimit)[0],
+                  b.step(maps[0], splat(acidDrive(50.0f * sign)), kAcidStateLimit)[0]);
+    }
+}
+
+// How fast the states of a filter whose maps repeat the given cycle grow or shrink with no
+// input, per sample: the spectral radius of the cycle's product, to the power 1/length
+// (below 1: stable), from the norm of the product's 2^24th power.
+double growthPerSample(const std::vector<FourStateMap>& cycle) {
+    using Matrix = std::array<std::array<double, 4>, 4>;
+    const auto times = [](const Matrix& a, const Matrix& b) {
+        Matrix c{};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 4; ++k) c[i][j] += a[i][k] * b[k][j];
+        return c;
+    };
+    Matrix product{};
+    for (int i = 0; i < 4; ++i) product[i][i] = 1.0;
+    for (const FourStateMap& map : cycle) {
+        Matrix m;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) m[i][j] = map.fromState[j][i];
+        product = times(m, product);
+    }
+    double logScale = 0.0;  // product^(2^k) = current x e^logScale
+    for (int k = 0; k < 24; ++k) {
+        product = times(product, product);
+        double norm = 0.0;
+        for (const auto& row : product)
+            for (const double x : row) norm = std::max(norm, std::fabs(x));
+        for (auto& row : product)
+            for (double& x : row) x /= norm;
+        logScale = 2.0 * logScale + std::log(norm);
+    }
+    return std::exp(logScale / (16777216.0 * double(cycle.size())));
+}
+
+// The acid filter's map as the voice builds it for a cutoff in Hz at a working rate.
+FourStateMap acidMapAt(float cutoff, float resonance, float rate) {
+    const float tangent = fastTanQuarterTurn(std::min(cutoff * (3.1415927f / rate), 1.5676547f));
+    const float nf = std::clamp(fastLog10(cutoff * 0.05f) / 3.0f, 0.0f, 0.97f);
+    FourStateMap maps[4];
+    acidMaps(acidCoefficients(splat(tangent), splat(resonance), splat(nf)), maps);
+    return maps[0];
+}
+
+TEST(AcidFilter, StaysStableForEveryCutoffAndResonanceAtEveryRate) {
+    for (const float rate : {8000.0f, 11025.0f, 22050.0f, 32000.0f, 44100.0f, 192000.0f}) {
+        for (float cutoff = 30.0f; cutoff <= 16000.0f; cutoff *= 1.08f) {
+            for (const float resonance : {0.0f, 0.3f, 0.6f, 0.8f, 0.9f, 0.98f}) {
+                ASSERT_LT(growthPerSample({acidMapAt(cutoff, resonance, rate)}), 1.0)
+                    << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
+            }
+        }
+    }
+}
+
+TEST(AcidFilter, StaysStableWhenItsCoefficientsSwitchEveryFewSamples) {
+    // Pairs of settings alternating every 2 to 5 samples: faster than any envelope, LFO or
+    // macro moves them (only a host sending new values every frame could).
+    std::mt19937 random(8);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto setting = [&](float rate) {
+        const float cutoff = 30.0f * std::pow(16000.0f / 30.0f, unit(random));
+        const float resonance = unit(random) < 0.4f ? 0.98f : 0.98f * unit(random);
+        return acidMapAt(cutoff, resonance, rate);
+    };
+    for (const float rate : {8000.0f, 22050.0f, 32000.0f}) {
+        for (int trial = 0; trial < 400; ++trial) {
+            const FourStateMap a = setting(rate), b = setting(rate);
+            std::vector<FourStateMap> cycle;
+            cycle.insert(cycle.end(), std::size_t(2 + trial % 4), a);
+            cycle.insert(cycle.end(), std::size_t(2 + trial / 4 % 4), b);
+            ASSERT_LT(growthPerSample(cycle), 1.0) << rate << " Hz, trial " << trial;
+        }
+    }
+}
+
+TEST(AcidFilter, ItsTangentIsLimitedOnlyBelow43kHz) {
+    for (const float rate : {43000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        for (float cutoff = 30.0f; cutoff <= 16000.0f; cutoff += 7.0f) {
+            const float tangent = fastTanQuarterTurn(std::min(cutoff * (3.1415927f / rate), 1.5676547f));
+            const float nf = std::clamp(fastLog10(cutoff * 0.05f) / 3.0f, 0.0f, 0.97f);
+            for (float resonance = 0.0f; resonance <= 0.98f; resonance += 0.02f)
+                ASSERT_LE(tangent, acidTangentLimit(acidFeedback(resonance, nf)))
+                    << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance;
+        }
+    }
+}
+
+TEST(LadderFilter, NeverGrowsHoweverItsCoefficientsMove) {
+    // Each section is a rotation after a contraction: even a new cutoff and resonance on
+    // every sample, anywhere up to the quarter-turn limit, never makes the states grow.
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int run = 0; run < 200; ++run) {
+        FourStateFilter filter;
+        filter.left = Float4{1.0f, -0.5f, 0.7f, 0.2f};
+        const float start = std::sqrt(1.0f + 0.25f + 0.49f + 0.04f);
+        for (int n = 0; n < 500; ++n) {
+            FourStateMap maps[4];
+            ladderMaps(ladderCoefficients(splat(fastTanQuarterTurn(1.5676547f * unit(random))),
+                                          splat(0.98f * unit(random))),
+                       maps);
+            filter.step(maps[0], Float4{}, kLadderStateLimit);
+            const Float4 s = filter.left;
+            ASSERT_LE(std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2] + s[3] * s[3]), start * 1.0001f)
+                << run << " " << n;
+        }
+    }
+}
+
+TEST(FourStateFilter, AStateOutOfRangeOrNotANumberStartsAfresh) {
+    FourStateMap identity{};
+    for (int j = 0; j < 4; ++j) identity.fromState[j][j] = 1.0f;
+    // A state at or beyond the limit, or tiny, restarts; a channel with a state that is not a
+    // number (or infinite, which makes one of 0 x infinity) restarts whole.
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        FourStateFilter filter;
+        filter.left = Float4{1000.0f, -999.0f, 1e-39f, 0.25f};
+        filter.right = Float4{bad, 1.0f, 2.0f, 3.0f};
+        filter.step(identity, Float4{}, 1000.0f);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(filter.left[i], (Float4{0.0f, -999.0f, 0.0f, 0.25f})[i]) << i;
+            EXPECT_EQ(filter.right[i], 0.0f) << i;
+        }
     }
 }
 

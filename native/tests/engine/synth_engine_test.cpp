@@ -29,6 +29,11 @@ constexpr int C = 60;
 constexpr int E = 64;
 constexpr int G = 67;
 
+// Samples of the bank.
+constexpr int kLaserZap = 5;
+constexpr int kSubDrop = 7;  // root key 36
+constexpr int kRiser = 8;
+
 // ---- Voice choice ----------------------------------------------------------------------------
 
 class VoiceChoice : public ::testing::Test, public EngineHarness {
@@ -288,6 +293,40 @@ TEST(Blocks, EventsTakeEffectAtTheirFrameAndNeverGoBack) {
     EXPECT_EQ(h.engine.framesRendered(), 512);
 }
 
+TEST(Blocks, NoSampleLeavesTheEngineSubnormal) {
+    // Sounds that die away through the smallest floats: the sample layer alone, held past the
+    // sample's end while the envelope decays to 0; and an arpeggiated acid line with drive
+    // and echoes. Then the release, until the engine falls asleep.
+    const std::vector<EngineEvent> patches[] = {
+        {paramEvent("sample", kSubDrop), paramEvent("sample_level", 1.0), paramEvent("supersaw", 0.0),
+         paramEvent("sub", 0.0), paramEvent("cutoff", 4000), paramEvent("env_amount", 0.0),
+         paramEvent("decay", 1.0), paramEvent("sustain", 0.0), noteOnEvent(36), noteOnEvent(C)},
+        {paramEvent("acid_filter", 1.0), paramEvent("cutoff", 420), paramEvent("resonance", 0.75),
+         paramEvent("env_amount", 0.6), paramEvent("filter_decay", 0.15), paramEvent("attack", 0.001),
+         paramEvent("decay", 0.2), paramEvent("sustain", 0.5), paramEvent("release", 0.05),
+         paramEvent("drive", 0.4), paramEvent("delay_mix", 0.2), paramEvent("arp_on", 1.0),
+         paramEvent("arp_octaves", 2.0), paramEvent("arp_gate", 0.5), paramEvent("sub", 0.0),
+         noteOnEvent(36), noteOnEvent(C)},
+    };
+    for (const int rate : {8000, 48000}) {
+        for (const std::vector<EngineEvent>& patch : patches) {
+            EngineHarness h(rate);
+            int subnormal = 0;
+            const auto render = [&](std::vector<EngineEvent> events = {}) {
+                h.render(512, std::move(events));
+                for (const std::vector<float>* channel : {&h.left, &h.right})
+                    for (const float x : *channel) subnormal += std::fpclassify(x) == FP_SUBNORMAL;
+            };
+            render(patch);
+            for (int block = 0; block < 4 * rate / 512; ++block) render();
+            render({noteOffEvent(36), noteOffEvent(C)});
+            for (int block = 0; block < 30 * rate / 512 && !h.engine.asleep(); ++block) render();
+            EXPECT_TRUE(h.engine.asleep()) << rate;
+            EXPECT_EQ(subnormal, 0) << rate << " Hz, patch " << (&patch - patches);
+        }
+    }
+}
+
 TEST(Blocks, OneBufferForBothChannelsHoldsTheRightChannel) {
     // Width and pan make the channels differ.
     const std::vector<EngineEvent> events = {paramEvent("width", 1.0), paramEvent("lfo1_s1_to", 13),
@@ -459,9 +498,6 @@ TEST(Sleep, AnEffectsControlChangeWakesTheEngine) {
 
 // ---- Sample layer ----------------------------------------------------------------------------
 
-constexpr int kLaserZap = 5;
-constexpr int kSubDrop = 7;  // root key 36
-constexpr int kRiser = 8;
 
 struct SpeedCase {
     std::string name;
@@ -515,6 +551,23 @@ TEST(SampleLayer, ASampleChangeMidNoteKeepsThePositionAndStopsBeyondTheEnd) {
     h.renderTo(16 + 30000);
     h.render(1, {paramEvent("sample", kLaserZap)});  // 19845 frames: beyond its end
     EXPECT_EQ(h.engine.voiceSlot(0).samplePosition, -1.0);
+}
+
+TEST(Parameters, ANoteStartsWithTheValuesInEffectAtItsFrame) {
+    EngineHarness h;
+    // At the first frame after construction, with the block's values sent before it.
+    h.render(64, {paramEvent("sample", kSubDrop), paramEvent("sample_track", 1.0),
+                  paramEvent("lfo1_mode", 1.0), noteOnEvent(48)});
+    EXPECT_DOUBLE_EQ(h.engine.voiceSlot(0).sampleIncrement,
+                     kSampleBank[kSubDrop].sampleRate / 48000.0 * 2.0);
+    h.renderTo(10000);
+    // Inside a block, after values at the same frame: the free LFO switched to "Note" starts
+    // the note's cycle from the beginning.
+    ASSERT_GT(h.engine.modulatedValue(lfoPhaseEntry(0)), 0.0);
+    h.render(64, {paramEvent("lfo1_mode", 0.0, 10), paramEvent("sample", kLaserZap, 10),
+                  noteOnEvent(60, 0.8, 10)});
+    EXPECT_EQ(h.voiceZone(1, "mod-lfo1-phase"), 0.0f);
+    EXPECT_DOUBLE_EQ(h.engine.voiceSlot(1).sampleIncrement, 44100.0 / 48000.0 * std::pow(2.0, 0.0));
 }
 
 // ---- Arpeggiator in the engine ---------------------------------------------------------------

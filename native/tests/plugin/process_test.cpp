@@ -116,6 +116,19 @@ TEST_F(ProcessTest, TranslatesHostEventsInOrderAtTheirClampedTimes) {
          {{10, T::NoteOn, 60, 0.25}}},
         {"note on with a wildcard key",
          [](host::EventList& in) { in.push(host::noteEvent(CLAP_EVENT_NOTE_ON, 0, -1, 1.0)); }, {}},
+        {"notes with keys beyond the keyboard's 0 to 127",
+         [](host::EventList& in) {
+             in.push(host::noteEvent(CLAP_EVENT_NOTE_ON, 0, 128, 1.0));
+             in.push(host::noteEvent(CLAP_EVENT_NOTE_ON, 0, 1000, 1.0));
+             in.push(host::noteEvent(CLAP_EVENT_NOTE_ON, 0, -2, 1.0));
+             in.push(host::noteEvent(CLAP_EVENT_NOTE_OFF, 0, 1000, 1.0));
+             in.push(host::noteEvent(CLAP_EVENT_NOTE_CHOKE, 0, 32767, 1.0));
+             in.push(host::midiEvent(0, 0x90, 200, 100));
+             in.push(host::midiEvent(0, 0x80, 128, 0));
+             in.push(host::noteEvent(CLAP_EVENT_NOTE_ON, 4, 127, 1.0));
+             in.push(host::noteEvent(CLAP_EVENT_NOTE_ON, 4, 0, 1.0));
+         },
+         {{4, T::NoteOn, 127, 1.0}, {4, T::NoteOn, 0, 1.0}}},
         {"note on with velocity 0 is left to the engine",
          [](host::EventList& in) { in.push(host::noteEvent(CLAP_EVENT_NOTE_ON, 3, 61, 0.0)); },
          {{3, T::NoteOn, 61, 0.0}}},

@@ -107,4 +107,19 @@ clap_event_midi midiEvent(std::uint32_t time, std::uint8_t status, std::uint8_t 
     return event;
 }
 
+clap_event_note_expression noteExpressionEvent(std::uint32_t time, clap_note_expression expression,
+                                               std::int16_t key, double value,
+                                               std::int16_t channel, std::int32_t noteId) {
+    clap_event_note_expression event{};
+    event.header = {sizeof(clap_event_note_expression), time, CLAP_CORE_EVENT_SPACE_ID,
+                    CLAP_EVENT_NOTE_EXPRESSION, 0};
+    event.expression_id = expression;
+    event.note_id = noteId;
+    event.port_index = 0;
+    event.channel = channel;
+    event.key = key;
+    event.value = value;
+    return event;
+}
+
 }  // namespace korvane::host

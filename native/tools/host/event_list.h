@@ -74,5 +74,8 @@ clap_event_note noteEvent(std::uint16_t type, std::uint32_t time, std::int16_t k
 clap_event_param_value paramValueEvent(std::uint32_t time, clap_id paramId, double value);
 clap_event_midi midiEvent(std::uint32_t time, std::uint8_t status, std::uint8_t data1,
                           std::uint8_t data2);
+clap_event_note_expression noteExpressionEvent(std::uint32_t time, clap_note_expression expression,
+                                               std::int16_t key, double value,
+                                               std::int16_t channel = 0, std::int32_t noteId = -1);
 
 }  // namespace korvane::host

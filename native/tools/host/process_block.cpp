@@ -30,9 +30,15 @@ ProcessBlock::ProcessBlock(std::uint32_t channelCount, std::uint32_t maxFrames,
 
 clap_process_status ProcessBlock::run(const HostedPlugin& plugin, std::uint32_t frames) {
     if (frames > output.maxFrames()) throw HostError("block longer than the output buffers");
-    const clap_process process{steadyTime_, frames,          hasTransport ? &transport : nullptr,
-                               nullptr,     output.buffer(), 0,
-                               1,           in.input(),      out.output()};
+    const clap_process process{steadyTime_,
+                               frames,
+                               hasTransport ? &transport : nullptr,
+                               inPlace ? output.buffer() : nullptr,
+                               output.buffer(),
+                               inPlace ? 1u : 0u,
+                               1,
+                               in.input(),
+                               out.output()};
     steadyTime_ += frames;
     return plugin.process(process);
 }

@@ -47,6 +47,9 @@ public:
     EventList out;
     clap_event_transport transport{};
     bool hasTransport = false;
+    // Processing in place: the call also carries an input port whose buffers are the output
+    // buffers, holding whatever they held before the call.
+    bool inPlace = false;
 
     // One process call of frames frames (at most the output's maxFrames); advances the
     // steady time. The event lists are left as they are.

@@ -6,10 +6,12 @@
 #include <cstdio>
 
 #include "standalone/win32/console_output.h"
-#include "standalone/win32/debug_output.h"
+#include "standalone/win32/main_window.h"
 #include "standalone/win32/utf16.h"
 
 namespace korvane::standalone::win32 {
+
+WindowsShell::WindowsShell() = default;
 
 WindowsShell::~WindowsShell() {
     if (consoleOutput_ != nullptr) std::fclose(consoleOutput_);
@@ -42,17 +44,11 @@ void WindowsShell::showError(const std::string& text) {
     MessageBoxW(nullptr, toUtf16(text).c_str(), nullptr, MB_OK | MB_ICONERROR);
 }
 
-bool WindowsShell::showSettingsWindow() {
-    // The Audio/MIDI settings window comes with the main window.
-    return false;
-}
+bool WindowsShell::showSettingsWindow() { return mainWindow_ != nullptr && mainWindow_->showSettings(); }
 
-void WindowsShell::createMainWindow(std::shared_ptr<Plugin>, int) {
-    // Until the main window exists, the program ends as if it had been closed at once: the
-    // files of the run are written and the message loop is told to end.
-    writeDebugOutput("Korvane: no main window in this build\n");
-    shutdownStandalone();
-    PostQuitMessage(0);
+void WindowsShell::createMainWindow(std::shared_ptr<Plugin> plugin, int showMode) {
+    mainWindow_ = std::make_unique<MainWindow>(std::move(plugin), showMode, systemDialogs(),
+                                               [this](HWND window) { settingsWindow_ = window; });
 }
 
 int WindowsShell::runMessageLoop() {
@@ -67,6 +63,6 @@ int WindowsShell::runMessageLoop() {
     }
 }
 
-void WindowsShell::destroyMainWindow() {}
+void WindowsShell::destroyMainWindow() { mainWindow_.reset(); }
 
 }  // namespace korvane::standalone::win32

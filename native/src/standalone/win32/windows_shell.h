@@ -6,12 +6,17 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "standalone/standalone_program.h"
 
 namespace korvane::standalone::win32 {
 
+class MainWindow;
+
 class WindowsShell : public ProgramShell {
 public:
+    WindowsShell();
     ~WindowsShell() override;
 
     bool initializeCom() override;
@@ -26,6 +31,7 @@ public:
     void destroyMainWindow() override;
 
 private:
+    std::unique_ptr<MainWindow> mainWindow_;
     // The settings window while it exists, for keyboard navigation between its controls.
     HWND settingsWindow_ = nullptr;
     // The parent's console, when the device listing goes there.

@@ -150,10 +150,35 @@ const clap_plugin_state_t kState = {stateSave, stateLoad};
 bool CLAP_ABI guiApiSupported(const clap_plugin_t*, const char* api, bool floating) {
     return config.gui == 2 && std::strcmp(api, CLAP_WINDOW_API_WIN32) == 0 && !floating;
 }
+bool CLAP_ABI guiCreate(const clap_plugin_t* p, const char* api, bool floating) {
+    record.calls.push_back("gui create");
+    return guiApiSupported(p, api, floating);
+}
+void CLAP_ABI guiDestroy(const clap_plugin_t*) { record.calls.push_back("gui destroy"); }
+bool CLAP_ABI guiSetScale(const clap_plugin_t*, double scale) {
+    record.calls.push_back("gui scale " + std::to_string(scale));
+    return true;
+}
+bool CLAP_ABI guiGetSize(const clap_plugin_t*, std::uint32_t* width, std::uint32_t* height) {
+    *width = config.guiWidth;
+    *height = config.guiHeight;
+    return true;
+}
 bool CLAP_ABI guiCanResize(const clap_plugin_t*) { return true; }
-const clap_plugin_gui_t kGui = {guiApiSupported, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                guiCanResize,    nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr,         nullptr, nullptr};
+bool CLAP_ABI guiAdjustSize(const clap_plugin_t*, std::uint32_t*, std::uint32_t*) { return true; }
+bool CLAP_ABI guiSetSize(const clap_plugin_t*, std::uint32_t width, std::uint32_t height) {
+    record.guiSize = {width, height};
+    return true;
+}
+bool CLAP_ABI guiSetParent(const clap_plugin_t*, const clap_window_t*) {
+    record.calls.push_back("gui parent");
+    return true;
+}
+bool CLAP_ABI guiShow(const clap_plugin_t*) { return true; }
+// A GUI with everything a host calls; it draws nothing, so its window's area stays empty.
+const clap_plugin_gui_t kGui = {guiApiSupported, nullptr,      guiCreate,     guiDestroy,    guiSetScale,
+                                guiGetSize,      guiCanResize, nullptr,       guiAdjustSize, guiSetSize,
+                                guiSetParent,    nullptr,      nullptr,       guiShow,       guiShow};
 
 const void* CLAP_ABI getExtension(const clap_plugin_t*, const char* id) {
     record.extensionQueries.emplace_back(id);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane::testing {
@@ -33,6 +34,8 @@ struct FakePluginConfig {
     // 0: no GUI extension; 1: one that cannot embed a "win32" window; 2: one that can, and
     // can resize.
     int gui = 0;
+    std::uint32_t guiWidth = 640;  // what its get_size answers
+    std::uint32_t guiHeight = 480;
     bool stateLoadFails = false;
     bool stateSaveFails = false;
     bool offersSettingsFactory = false;  // the standalone-settings factory
@@ -66,6 +69,7 @@ struct FakePluginRecord {
     bool mainThreadInStart = false;
     bool audioThreadInStart = false;
     bool alive = false;
+    std::pair<std::uint32_t, std::uint32_t> guiSize;  // the last set_size
     const clap_host_t* host = nullptr;
 };
 

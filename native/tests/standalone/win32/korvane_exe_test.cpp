@@ -1,8 +1,8 @@
-// The program as a user starts it, under Wine with its real audio endpoints: Korvane.exe's
-// device listing to a file, to a pipe, into the console the program was started from, and
-// with no console at all; and a whole run that plays through WASAPI, keeps its state files
-// and ends with status 0 when its window is closed, by Korvane.exe's start-up, shell,
-// platform and shutdown with a hidden stand-in for the main window (headless_program.cpp).
+// Korvane.exe as a user starts it, under Wine with its real audio endpoints and a display:
+// its device listing to a file, to a pipe, into the console the program was started from,
+// and with no console at all; a whole run that shows its window, plays through WASAPI, keeps
+// its state files and ends with status 0 when its window is closed; and a run with state
+// persistence off that leaves the last session's file alone.
 
 #include <gtest/gtest.h>
 
@@ -30,12 +30,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 std::wstring korvanePath() { return fs::u8path(KORVANE_EXE).make_preferred().wstring(); }
-
-std::wstring headlessPath() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return (fs::path(std::wstring(path, length)).parent_path() / L"korvane_headless.exe").wstring();
-}
 
 std::string format(const char* pattern, ...) {
     char text[4096];
@@ -178,12 +172,24 @@ std::string readFile(const std::wstring& path) {
     return text.str();
 }
 
+std::string localAppData() {
+    wchar_t* raw = nullptr;
+    SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &raw);
+    const std::string folder = raw ? win32::toUtf8(raw) : std::string();
+    CoTaskMemFree(raw);
+    return folder;
+}
+
+fs::path settingsFolder() { return fs::u8path(localAppData()) / "rigwell-standalone" / "co.tessaline.korvane"; }
+
 TEST(ProgramListing, GoesToARedirectedFileWithOtherArgumentsAround) {
     const std::wstring path = temporaryFile(L"korvane-listing.txt");
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::error_code ignored;
+    fs::remove_all(settingsFolder().parent_path(), ignored);
     Finished run;
     {
         Process program(korvanePath(), L"--verbose --list-audio-devices extra", Output::File,
@@ -198,6 +204,7 @@ TEST(ProgramListing, GoesToARedirectedFileWithOtherArgumentsAround) {
     EXPECT_NE(listing.find("    default output\r\n"), std::string::npos)
         << "Wine's render endpoint is there";
     DeleteFileW(path.c_str());
+    EXPECT_FALSE(fs::exists(settingsFolder().parent_path())) << "the listing touches no settings";
 }
 
 TEST(ProgramListing, GoesToAPipe) {
@@ -252,27 +259,25 @@ TEST(ProgramListing, WithoutAnyConsoleItPrintsNothingAndEndsWithStatus0) {
     EXPECT_EQ(program.wait(60s).status, 0u);
 }
 
-std::string localAppData() {
-    wchar_t* raw = nullptr;
-    SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &raw);
-    const std::string folder = raw ? win32::toUtf8(raw) : std::string();
-    CoTaskMemFree(raw);
-    return folder;
-}
-
-HWND findProgramWindow(DWORD processId) {
+// The program's top-level window of that title, once it is visible.
+HWND findProgramWindow(DWORD processId, const wchar_t* title) {
     struct Search {
         DWORD processId;
+        const wchar_t* title;
         HWND found = nullptr;
-    } search{processId};
+    } search{processId, title};
     EnumWindows(
         [](HWND window, LPARAM parameter) -> BOOL {
             auto& s = *reinterpret_cast<Search*>(parameter);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (owner != s.processId || std::wstring(name) != L"KorvaneHeadless") return TRUE;
+            wchar_t className[64] = {};
+            wchar_t text[64] = {};
+            GetClassNameW(window, className, 64);
+            GetWindowTextW(window, text, 64);
+            if (owner != s.processId || std::wstring(className) != L"Window" || std::wstring(text) != s.title ||
+                !IsWindowVisible(window))
+                return TRUE;
             s.found = window;
             return FALSE;
         },
@@ -280,35 +285,78 @@ HWND findProgramWindow(DWORD processId) {
     return search.found;
 }
 
-TEST(ProgramRun, PlaysThroughWasapiKeepsItsStateFilesAndEndsWithStatus0WhenClosed) {
-    const fs::path folder =
-        fs::u8path(localAppData()) / "rigwell-standalone" / "co.tessaline.korvane";
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-
-    Process program(headlessPath(), L"", Output::Pipe);
-    ASSERT_TRUE(program.started());
+HWND waitForProgramWindow(DWORD processId, const wchar_t* title) {
     HWND window = nullptr;
-    for (int i = 0; i < 400 && window == nullptr; ++i) {
+    for (int i = 0; i < 600 && window == nullptr; ++i) {
         std::this_thread::sleep_for(50ms);
-        window = findProgramWindow(program.id());
+        window = findProgramWindow(processId, title);
     }
+    return window;
+}
+
+// The text of the first child whose text begins with `start` (read across the processes).
+std::wstring childTextStartingWith(HWND parent, const std::wstring& start) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t text[256] = {};
+        SendMessageTimeoutW(child, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+        if (std::wstring_view(text).substr(0, start.size()) == start) return text;
+    }
+    return {};
+}
+
+TEST(ProgramRun, ShowsItsWindowPlaysThroughWasapiKeepsItsStateFilesAndEndsWithStatus0WhenClosed) {
+    const fs::path folder = settingsFolder();
+    std::error_code ignored;
+    fs::remove_all(folder.parent_path(), ignored);
+
+    Process program(korvanePath(), L"", Output::Pipe);
+    ASSERT_TRUE(program.started());
+    const HWND window = waitForProgramWindow(program.id(), L"Korvane");
     ASSERT_NE(window, nullptr) << "the program came up";
     EXPECT_TRUE(fs::is_regular_file(folder / "defaults.rigwell")) << "written before the window";
     EXPECT_FALSE(fs::exists(folder / "settings.rigwell"));
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 1000) << "the faceplate's size";
+    EXPECT_EQ(client.bottom, 760);
+
+    // The settings window shows the latency only while the stream runs as it shows it.
     std::this_thread::sleep_for(3s);
+    PostMessageW(window, WM_SYSCOMMAND, 0, 0);
+    const HWND settings = waitForProgramWindow(program.id(), L"Audio/MIDI Settings");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(childTextStartingWith(settings, L"Audio/MIDI Setup for "), L"Audio/MIDI Setup for Korvane");
+    EXPECT_NE(childTextStartingWith(settings, L"Latency: out "), L"") << "the stream runs";
+
     PostMessageW(window, WM_CLOSE, 0, 0);
     const Finished run = program.wait(30s);
-
     EXPECT_EQ(run.status, 0u);
-    EXPECT_EQ(run.output, "audio running, 48000 Hz, 256 frames, 2 outputs; error: \r\n");
     EXPECT_TRUE(fs::is_regular_file(folder / "settings.rigwell")) << "the session is kept";
-    const std::string settings = readFile((folder / "standalone-settings.conf").wstring());
-    EXPECT_NE(settings.find("\naudioApiName=wasapi\n"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("\noutputDeviceId=\n"), std::string::npos)
+    EXPECT_EQ(readFile((folder / "settings.rigwell").wstring()).rfind("Korvane ", 0), 0u);
+    const std::string settingsText = readFile((folder / "standalone-settings.conf").wstring());
+    EXPECT_NE(settingsText.find("\naudioApiName=wasapi\n"), std::string::npos) << settingsText;
+    EXPECT_NE(settingsText.find("\noutputDeviceId=\n"), std::string::npos)
         << "the system's default device, as nobody chose one";
-    EXPECT_NE(settings.find("\nbufferSize=256\n"), std::string::npos) << settings;
-    EXPECT_GT(fs::file_size(folder / "settings.rigwell"), 0u);
+    EXPECT_NE(settingsText.find("\nbufferSize=256\n"), std::string::npos) << settingsText;
+    EXPECT_NE(settingsText.find("\nwindowWidth="), std::string::npos) << "its place is kept";
+}
+
+TEST(ProgramRun, WithStatePersistenceOffTheLastSessionIsNeitherLoadedNorWritten) {
+    const fs::path folder = settingsFolder();
+    std::error_code ignored;
+    fs::remove_all(folder.parent_path(), ignored);
+    fs::create_directories(folder);
+    std::ofstream(folder / "standalone-settings.conf", std::ios::binary) << "pluginStatePersistence=none\n";
+    const std::string session = "Korvane 0.8.4\ncutoff 500\n";
+    std::ofstream(folder / "settings.rigwell", std::ios::binary) << session;
+
+    Process program(korvanePath(), L"", Output::None);
+    ASSERT_TRUE(program.started());
+    const HWND window = waitForProgramWindow(program.id(), L"Korvane");
+    ASSERT_NE(window, nullptr);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.wait(30s).status, 0u);
+    EXPECT_EQ(readFile((folder / "settings.rigwell").wstring()), session);
 }
 
 }  // namespace
