@@ -55,6 +55,15 @@ double meanBrightness(const std::vector<std::uint32_t>& pixels) {
     return sum / double(pixels.size());
 }
 
+// The badge's name is written, in Orbitron: the last of the page's fonts to arrive, and
+// until it has, its text is not drawn at all.
+bool badgeLettered(const Pixels& pixels) {
+    const std::vector<std::uint32_t> badge = area(pixels, 40, 30, 90, 20);
+    return std::count_if(badge.begin(), badge.end(), [](std::uint32_t pixel) {
+               return (pixel >> 16 & 0xFF) > 200 && (pixel >> 8 & 0xFF) > 180 && (pixel & 0xFF) > 150;
+           }) >= 100;
+}
+
 // The cutoff knob with its arc.
 std::vector<std::uint32_t> cutoffKnob(const Pixels& pixels) {
     return area(pixels, kCutoffX - 40, kCutoffY - 40, 80, 80);
@@ -103,7 +112,7 @@ protected:
 
     bool waitForPage(const HostWindow& window) { return waitForFaceplate(reactor, window); }
 
-    // The page is drawn and has stopped changing (its fonts are in, the first refresh is
+    // The page is drawn with all its fonts and has stopped changing (the first refresh is
     // shown): what input lands on is where the tests expect it.
     bool waitForSettledPage(const HostWindow& window) {
         if (!waitForPage(window)) return false;
@@ -116,7 +125,7 @@ protected:
                     last = std::move(now);
                     since = Clock::now();
                 }
-                return Clock::now() - since >= 300ms;
+                return badgeLettered(last) && Clock::now() - since >= 300ms;
             },
             30s);
     }
