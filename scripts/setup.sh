@@ -11,6 +11,7 @@ packages=(
   libfmt-dev nlohmann-json3-dev libsndfile1-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 xvfb xauth
+  libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxtst-dev bubblewrap xdg-dbus-proxy
   nodejs npm chromium
   python3-fonttools python3-brotli
   locales

@@ -16,7 +16,8 @@ extern const clap_plugin_audio_ports_t kAudioPortsExtension;
 extern const clap_plugin_note_ports_t kNotePortsExtension;
 extern const clap_plugin_params_t kParamsExtension;
 extern const clap_plugin_state_t kStateExtension;
-// Offered to hosts on Windows only: the faceplate knows no other window system.
+// The faceplate, embedded in the host's window: a Win32 window on Windows, an X11 one on
+// Linux.
 extern const clap_plugin_gui_t kGuiExtension;
 extern const clap_plugin_preset_load_t kPresetLoadExtension;
 

@@ -4,7 +4,10 @@
 // the bridge functions bound into it, and a timer that brings host changes to the page. It
 // exists while the host has the GUI open; everything here runs on the host's main thread.
 
+#include <clap/ext/gui.h>
+
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "webview/browser_view.h"
@@ -12,6 +15,18 @@
 namespace korvane {
 
 class PluginInstance;
+
+// The one window system the faceplate embeds into, and the host window of that system as the
+// browser view takes it (an X11 window id travels in the pointer).
+#ifdef _WIN32
+inline constexpr const char* kFaceplateWindowApi = CLAP_WINDOW_API_WIN32;
+inline void* faceplateParentWindow(const clap_window_t& window) { return window.win32; }
+#else
+inline constexpr const char* kFaceplateWindowApi = CLAP_WINDOW_API_X11;
+inline void* faceplateParentWindow(const clap_window_t& window) {
+    return reinterpret_cast<void*>(std::uintptr_t(window.x11));
+}
+#endif
 
 // How often host changes are pushed to the page.
 inline constexpr std::chrono::milliseconds kRefreshPeriod{33};

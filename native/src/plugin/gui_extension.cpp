@@ -1,5 +1,6 @@
-// The GUI extension: the faceplate embedded in a Windows host's window, at a fixed size that
-// follows the process-wide scale. Every operation runs on the host's main thread.
+// The GUI extension: the faceplate embedded in the host's window (Win32 on Windows, X11 on
+// Linux), at a fixed size that follows the process-wide scale. Every operation runs on the
+// host's main thread.
 
 #include <clap/ext/gui.h>
 
@@ -32,11 +33,11 @@ std::uint32_t scaledSize(double base) {
 }
 
 bool CLAP_ABI guiIsApiSupported(const clap_plugin_t*, const char* api, bool isFloating) {
-    return !isFloating && api != nullptr && std::strcmp(api, CLAP_WINDOW_API_WIN32) == 0;
+    return !isFloating && api != nullptr && std::strcmp(api, kFaceplateWindowApi) == 0;
 }
 
 bool CLAP_ABI guiGetPreferredApi(const clap_plugin_t*, const char** api, bool* isFloating) {
-    if (api != nullptr) *api = CLAP_WINDOW_API_WIN32;
+    if (api != nullptr) *api = kFaceplateWindowApi;
     if (isFloating != nullptr) *isFloating = false;
     return true;
 }
@@ -81,7 +82,7 @@ bool CLAP_ABI guiSetSize(const clap_plugin_t*, std::uint32_t, std::uint32_t) { r
 
 bool CLAP_ABI guiSetParent(const clap_plugin_t* plugin, const clap_window_t* window) {
     Gui* gui = PluginInstance::from(plugin).gui();
-    return gui != nullptr && window != nullptr && gui->embedInto(window->win32);
+    return gui != nullptr && window != nullptr && gui->embedInto(faceplateParentWindow(*window));
 }
 
 bool CLAP_ABI guiSetTransient(const clap_plugin_t*, const clap_window_t*) { return false; }

@@ -48,7 +48,10 @@ const void* CLAP_ABI pluginGetExtension(const clap_plugin_t* plugin, const char*
     return PluginInstance::from(plugin).extension(id);
 }
 
-void CLAP_ABI pluginOnMainThread(const clap_plugin_t*) {}
+// The callbacks the faceplate's main loop asked the host for.
+void CLAP_ABI pluginOnMainThread(const clap_plugin_t* plugin) {
+    PluginInstance::from(plugin).hostLoop().onMainThread();
+}
 
 }  // namespace
 
@@ -58,7 +61,9 @@ PluginInstance::PluginInstance(const clap_host_t* host)
               pluginStartProcessing, pluginStopProcessing, pluginReset,
               pluginProcess,        pluginGetExtension, pluginOnMainThread},
       host_(host),
-      browserPlatform_(webview::systemBrowserPlatform()) {
+      hostLoop_(host),
+      systemBrowser_(webview::systemBrowserPlatform(hostLoop_)),
+      browserPlatform_(systemBrowser_.get()) {
     for (int i = 0; i < kParamCount; ++i) values_[i].store(kParams[i].defaultValue);
     sentValues_.fill(std::numeric_limits<float>::quiet_NaN());
     engineEvents_.reserve(kEngineEventCapacity);
@@ -109,15 +114,11 @@ const void* PluginInstance::extension(const char* id) const {
     if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePortsExtension;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParamsExtension;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kStateExtension;
-#ifdef _WIN32
     if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kGuiExtension;
-#endif
     if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0 ||
         std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
         return &kPresetLoadExtension;
-    // Elsewhere there is no faceplate yet: "clap.gui" is answered like any unknown id, as by a
-    // plug-in without a user interface.
-    return nullptr;
+    return mainLoopExtension(id);
 }
 
 void PluginInstance::restoreSettings(StateSnapshot settings) {

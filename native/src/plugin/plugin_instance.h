@@ -19,6 +19,7 @@
 
 #include "engine/engine_event.h"
 #include "engine/param_table.h"
+#include "plugin/host_main_loop.h"
 #include "plugin/spsc_ring.h"
 #include "plugin/state_text.h"
 #include "webview/browser_view.h"
@@ -111,6 +112,8 @@ public:
     // The browser platform the next faceplate is made on: the system's unless a test hands
     // in its own. Not owned; it outlives the instance.
     void setBrowserPlatform(webview::BrowserPlatform* platform) { browserPlatform_ = platform; }
+    // The host's main loop, which the faceplate runs on where it has no loop of its own.
+    HostMainLoop& hostLoop() { return hostLoop_; }
 
     // Set when the host changed a value outside the faceplate (any thread, the audio thread
     // included); taken by the faceplate's timer on the main thread. It lives here rather
@@ -158,6 +161,9 @@ private:
     std::string presetName_;
     bool edited_ = false;
     std::atomic<bool> faceplateRefreshPending_{false};
+    // The faceplate goes before the platform it was made on, and both before the loop.
+    HostMainLoop hostLoop_;
+    std::unique_ptr<webview::BrowserPlatform> systemBrowser_;
     webview::BrowserPlatform* browserPlatform_;
     std::unique_ptr<Gui> gui_;
 };

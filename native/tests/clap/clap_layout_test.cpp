@@ -2,8 +2,8 @@
 // alignment, member offset, member size and member type, constant and id string, printed as
 // "name value" lines and compared with a reference listing of the official layout when one
 // is available (KORVANE_CLAP_LAYOUT_FILE names it), and with the listing kept beside this
-// test for the preset-discovery factory and the preset-load extension, which that reference
-// leaves out.
+// test for what that reference leaves out: the preset-discovery factory, the preset-load and
+// posix-fd-support extensions and the plug-in's side of timer support.
 
 #include <clap/clap.h>
 
@@ -345,6 +345,17 @@ Listing ourLayout() {
     KV_MEMBER(clap_host_timer_support, register_timer);
     KV_MEMBER(clap_host_timer_support, unregister_timer);
 
+    KV_STRUCT(clap_plugin_timer_support);
+    KV_MEMBER(clap_plugin_timer_support, on_timer);
+
+    KV_STRUCT(clap_plugin_posix_fd_support);
+    KV_MEMBER(clap_plugin_posix_fd_support, on_fd);
+
+    KV_STRUCT(clap_host_posix_fd_support);
+    KV_MEMBER(clap_host_posix_fd_support, register_fd);
+    KV_MEMBER(clap_host_posix_fd_support, modify_fd);
+    KV_MEMBER(clap_host_posix_fd_support, unregister_fd);
+
     KV_STRUCT(clap_host_latency);
     KV_MEMBER(clap_host_latency, changed);
 
@@ -494,6 +505,9 @@ Listing ourLayout() {
     KV_NUMBER(CLAP_PRESET_DISCOVERY_IS_DEMO_CONTENT);
     KV_NUMBER(CLAP_PRESET_DISCOVERY_IS_FAVORITE);
     KV_NUMBER(CLAP_TIMESTAMP_UNKNOWN);
+    KV_NUMBER(CLAP_POSIX_FD_READ);
+    KV_NUMBER(CLAP_POSIX_FD_WRITE);
+    KV_NUMBER(CLAP_POSIX_FD_ERROR);
 
     KV_TEXT(CLAP_PLUGIN_FACTORY_ID);
     KV_TEXT(CLAP_PLUGIN_FEATURE_INSTRUMENT);
@@ -509,6 +523,7 @@ Listing ourLayout() {
     KV_TEXT(CLAP_EXT_LOG);
     KV_TEXT(CLAP_EXT_THREAD_CHECK);
     KV_TEXT(CLAP_EXT_TIMER_SUPPORT);
+    KV_TEXT(CLAP_EXT_POSIX_FD_SUPPORT);
     KV_TEXT(CLAP_EXT_LATENCY);
     KV_TEXT(CLAP_EXT_TAIL);
     KV_TEXT(CLAP_EXT_PRESET_LOAD);
@@ -544,11 +559,10 @@ std::set<std::string> listingLines(std::ifstream& file) {
     return lines;
 }
 
-// The layout of what the shared reference leaves out (the preset-discovery factory and the
-// preset-load extension), kept beside this test.
-std::set<std::string> presetListingLines() {
-    std::ifstream file(KORVANE_CLAP_PRESET_LAYOUT_FILE);
-    EXPECT_TRUE(file) << "cannot read " << KORVANE_CLAP_PRESET_LAYOUT_FILE;
+// The layout of what the shared reference leaves out, kept beside this test.
+std::set<std::string> supplementListingLines() {
+    std::ifstream file(KORVANE_CLAP_SUPPLEMENT_LAYOUT_FILE);
+    EXPECT_TRUE(file) << "cannot read " << KORVANE_CLAP_SUPPLEMENT_LAYOUT_FILE;
     return listingLines(file);
 }
 
@@ -577,14 +591,14 @@ TEST(ClapLayout, MatchesThePublishedInterface) {
     if (!file) GTEST_SKIP() << "no reference layout at " << layoutFilePath();
     std::set<std::string> expected = listingLines(file);
     ASSERT_FALSE(expected.empty());
-    expected.merge(presetListingLines());
+    expected.merge(supplementListingLines());
     const Listing listing = ourLayout();
     expectSameLines(expected, listing.lines());
 }
 
-// Runs on every machine: the preset listing travels with the source tree.
-TEST(ClapLayout, PresetDiscoveryAndPresetLoadMatchTheirListing) {
-    const std::set<std::string> expected = presetListingLines();
+// Runs on every machine: the supplement travels with the source tree.
+TEST(ClapLayout, WhatTheReferenceLeavesOutMatchesTheSupplement) {
+    const std::set<std::string> expected = supplementListingLines();
     ASSERT_FALSE(expected.empty());
     std::set<std::string> items;
     for (const std::string& line : expected) items.insert(itemOf(line));

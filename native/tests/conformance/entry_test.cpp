@@ -67,8 +67,8 @@ TEST(Entry, ExtensionsAndPortsDescribeAStereoInstrument) {
     ASSERT_NE(plugin.state(), nullptr);
     ASSERT_NE(plugin.audioPorts(), nullptr);
     ASSERT_NE(plugin.notePorts(), nullptr);
-    // Ids of extensions it does not implement, and near misses, give null. (The GUI, offered
-    // on Windows only, has its own test.)
+    // Ids of extensions it does not implement, and near misses, give null. (The GUI has its
+    // own test.)
     for (const char* id : {"clap.gui ", "CLAP.GUI", "clap.latency", "clap.tail", "clap.render", "clap.params ",
                            "clap.PARAMS", ""})
         EXPECT_EQ(p.get_extension(&p, id), nullptr) << '"' << id << '"';

@@ -1,5 +1,5 @@
 # Installs the build into a scratch prefix and checks that Korvane.clap lands in its .clap
-# folder, byte for byte the built module.
+# folder, byte for byte the built module, with the faceplate's program beside it.
 #   cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch> -DMODULE=<built Korvane.clap> -P check_install.cmake
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -16,5 +16,8 @@ file(SHA256 ${installed} installed_hash)
 file(SHA256 ${MODULE} built_hash)
 if(NOT installed_hash STREQUAL built_hash)
   message(FATAL_ERROR "${installed} differs from ${MODULE}")
+endif()
+if(NOT EXISTS ${PREFIX}/.clap/korvane-faceplate)
+  message(FATAL_ERROR "no korvane-faceplate beside ${installed}")
 endif()
 file(REMOVE_RECURSE ${PREFIX})

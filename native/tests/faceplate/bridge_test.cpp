@@ -38,7 +38,7 @@ protected:
         if (in != nullptr)
             for (std::uint32_t i = 0; i < in->size(); ++i) block.in.push(*in->get(i));
         EXPECT_EQ(block.run(plugin, 256), CLAP_PROCESS_CONTINUE);
-        return sentEvents(block.out);
+        return host::paramEvents(block.out);
     }
     void activate() { ASSERT_TRUE(plugin.activate(48000.0, 1, 256)); }
 };

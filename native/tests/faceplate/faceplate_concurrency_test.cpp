@@ -36,8 +36,7 @@ TEST_F(FaceplateTest, ConcurrencyDestroyedWhileTheAudioThreadProcesses) {
         plugin.stopProcessing();
     });
 
-    clap_window_t window{CLAP_WINDOW_API_WIN32, {}};
-    window.win32 = &hostWindow;
+    const clap_window_t window = standInHostWindow(hostWindow);
     for (int round = 0; round < 200 || blocks < 400; ++round) {
         ASSERT_TRUE(create());
         ASSERT_TRUE(kGuiExtension.set_parent(clap(), &window));

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,35 +20,20 @@
 #include "in_process_plugin.h"
 #include "plugin/extensions.h"
 
+namespace korvane::host {
+
+// So that failures show the events readably.
+inline void PrintTo(const ParamEvent& e, std::ostream* out) {
+    *out << "{type " << e.type << ", id 0x" << std::hex << e.paramId << std::dec << ", " << e.value << "}";
+}
+
+}  // namespace korvane::host
+
 namespace korvane::testing {
 
 using nlohmann::ordered_json;
 
-// A parameter event the instance sent the host, as a host would log it.
-struct SentEvent {
-    std::uint16_t type;  // CLAP_EVENT_PARAM_GESTURE_BEGIN, _VALUE or _GESTURE_END
-    clap_id paramId;
-    double value;  // 0 for gestures
-    bool operator==(const SentEvent&) const = default;
-};
-
-inline void PrintTo(const SentEvent& e, std::ostream* out) {
-    *out << "{type " << e.type << ", id 0x" << std::hex << e.paramId << std::dec << ", " << e.value << "}";
-}
-
-inline std::vector<SentEvent> sentEvents(const host::EventList& out) {
-    std::vector<SentEvent> events;
-    for (std::uint32_t i = 0; i < out.size(); ++i) {
-        const clap_event_header& header = *out.get(i);
-        if (header.type == CLAP_EVENT_PARAM_VALUE) {
-            const auto& value = out.as<clap_event_param_value>(i);
-            events.push_back({header.type, value.param_id, value.value});
-        } else {
-            events.push_back({header.type, out.as<clap_event_param_gesture>(i).param_id, 0.0});
-        }
-    }
-    return events;
-}
+using SentEvent = host::ParamEvent;
 
 class FaceplateTest : public ::testing::Test {
 protected:
@@ -57,14 +43,13 @@ protected:
     PluginInstance& instance() const { return plugin.instance(); }
     HeadlessView& view() const { return *browser.view(); }
 
-    bool create() const { return kGuiExtension.create(clap(), CLAP_WINDOW_API_WIN32, false); }
+    bool create() const { return kGuiExtension.create(clap(), kFaceplateWindowApi, false); }
     // Creates the faceplate, embeds it into a stand-in host window and shows it; the page has
     // seen nothing yet.
     void open() {
         ASSERT_TRUE(create());
         ASSERT_NE(browser.view(), nullptr);
-        clap_window_t window{CLAP_WINDOW_API_WIN32, {}};
-        window.win32 = &hostWindow;
+        const clap_window_t window = standInHostWindow(hostWindow);
         ASSERT_TRUE(kGuiExtension.set_parent(clap(), &window));
         ASSERT_TRUE(kGuiExtension.show(clap()));
         view().scripts.clear();
@@ -81,7 +66,7 @@ protected:
         host::EventList in;
         host::EventList out;
         plugin.flush(in, out);
-        return sentEvents(out);
+        return host::paramEvents(out);
     }
 
     // The snapshots the faceplate pushed to the page since the last look.

@@ -2,6 +2,8 @@
 // process-wide scale, and the faceplate's creation, embedding, showing and destruction.
 
 #include <clap/clap.h>
+#include <clap/ext/posix-fd-support.h>
+#include <clap/ext/timer-support.h>
 
 #include <gtest/gtest.h>
 
@@ -18,14 +20,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(GuiExtension, IsOfferedOnWindowsOnly) {
+TEST(GuiExtension, IsOfferedWithTheHostLoopExtensionsOutsideWindows) {
     host::Host host("faceplate tests");
     InProcessPlugin plugin(host);
-    const void* gui = plugin.plugin().get_extension(&plugin.plugin(), CLAP_EXT_GUI);
+    const clap_plugin_t& p = plugin.plugin();
+    EXPECT_EQ(p.get_extension(&p, CLAP_EXT_GUI), &kGuiExtension);
+    // Windows' faceplate runs on the thread's own message loop; elsewhere it runs on the
+    // host's, whose descriptor and timer callbacks it takes.
+    const bool hostLoop = p.get_extension(&p, CLAP_EXT_POSIX_FD_SUPPORT) != nullptr &&
+                          p.get_extension(&p, CLAP_EXT_TIMER_SUPPORT) != nullptr;
 #ifdef _WIN32
-    EXPECT_EQ(gui, &kGuiExtension);
+    EXPECT_FALSE(hostLoop);
 #else
-    EXPECT_EQ(gui, nullptr);
+    EXPECT_TRUE(hostLoop);
 #endif
 }
 
@@ -35,11 +42,18 @@ struct ApiCase {
     bool supported;
 };
 
-TEST_F(FaceplateTest, TakesOnlyEmbeddedWin32Windows) {
+// Win32 windows on Windows, X11 windows elsewhere, and only embedded ones.
+TEST_F(FaceplateTest, TakesOnlyEmbeddedWindowsOfItsSystem) {
+#ifdef _WIN32
+    const bool win32 = true;
+#else
+    const bool win32 = false;
+#endif
     const ApiCase cases[] = {
-        {CLAP_WINDOW_API_WIN32, false, true}, {CLAP_WINDOW_API_WIN32, true, false},
-        {CLAP_WINDOW_API_X11, false, false},  {CLAP_WINDOW_API_COCOA, false, false},
-        {CLAP_WINDOW_API_WAYLAND, true, false}, {"WIN32", false, false},
+        {CLAP_WINDOW_API_WIN32, false, win32},  {CLAP_WINDOW_API_WIN32, true, false},
+        {CLAP_WINDOW_API_X11, false, !win32},   {CLAP_WINDOW_API_X11, true, false},
+        {CLAP_WINDOW_API_COCOA, false, false},  {CLAP_WINDOW_API_WAYLAND, true, false},
+        {"WIN32", false, false},                {"X11", false, false},
         {nullptr, false, false},
     };
     for (const ApiCase& c : cases) {
@@ -52,7 +66,7 @@ TEST_F(FaceplateTest, TakesOnlyEmbeddedWin32Windows) {
     const char* api = nullptr;
     bool floating = true;
     ASSERT_TRUE(kGuiExtension.get_preferred_api(clap(), &api, &floating));
-    EXPECT_STREQ(api, "win32");
+    EXPECT_STREQ(api, win32 ? "win32" : "x11");
     EXPECT_FALSE(floating);
 }
 
@@ -114,15 +128,13 @@ TEST_F(GuiSizeTest, CannotBeResizedNorMadeTransient) {
     EXPECT_TRUE(hints.can_resize_horizontally && hints.aspect_ratio_width == 7);
     EXPECT_TRUE(kGuiExtension.set_size(clap(), 640, 480));
     EXPECT_EQ(size(clap()), std::make_pair(1000u, 760u));
-    clap_window_t window{CLAP_WINDOW_API_WIN32, {}};
-    window.win32 = &hostWindow;
+    const clap_window_t window = standInHostWindow(hostWindow);
     EXPECT_FALSE(kGuiExtension.set_transient(clap(), &window));
     kGuiExtension.suggest_title(clap(), "Korvane 1");
 }
 
 TEST_F(FaceplateTest, WithoutAFaceplateOnlyDestroyIsHarmless) {
-    clap_window_t window{CLAP_WINDOW_API_WIN32, {}};
-    window.win32 = &hostWindow;
+    const clap_window_t window = standInHostWindow(hostWindow);
     kGuiExtension.destroy(clap());
     EXPECT_FALSE(kGuiExtension.set_parent(clap(), &window));
     EXPECT_FALSE(kGuiExtension.show(clap()));
@@ -159,8 +171,7 @@ TEST_F(FaceplateTest, CreatesTheViewBindsTheBridgeAndStartsTheTimer) {
 
 TEST_F(FaceplateTest, EmbedsShowsWithAPushAndHides) {
     ASSERT_TRUE(create());
-    clap_window_t window{CLAP_WINDOW_API_WIN32, {}};
-    window.win32 = &hostWindow;
+    const clap_window_t window = standInHostWindow(hostWindow);
     EXPECT_FALSE(kGuiExtension.set_parent(clap(), nullptr));
     ASSERT_TRUE(kGuiExtension.set_parent(clap(), &window));
     EXPECT_EQ(view().parent(), &hostWindow);
@@ -186,8 +197,7 @@ TEST_F(FaceplateTest, AViewWithoutAWindowCannotBeEmbeddedButAnswersShowAndHide) 
         instance().setBrowserPlatform(platformHasBrowser ? &browser : nullptr);
         ASSERT_TRUE(create());
         ASSERT_NE(instance().gui(), nullptr);
-        clap_window_t window{CLAP_WINDOW_API_WIN32, {}};
-        window.win32 = &hostWindow;
+        const clap_window_t window = standInHostWindow(hostWindow);
         EXPECT_FALSE(kGuiExtension.set_parent(clap(), &window));
         EXPECT_TRUE(kGuiExtension.show(clap()));
         EXPECT_TRUE(kGuiExtension.hide(clap()));
@@ -216,7 +226,7 @@ TEST_F(FaceplateTest, DestroyDetachesThenStopsTheTimerBeforeTheViewGoes) {
 TEST_F(FaceplateTest, AnInstanceDestroyedWithItsFaceplateOpenTearsItDown) {
     auto other = std::make_unique<InProcessPlugin>(host);
     other->instance().setBrowserPlatform(&browser);
-    ASSERT_TRUE(kGuiExtension.create(&other->plugin(), CLAP_WINDOW_API_WIN32, false));
+    ASSERT_TRUE(kGuiExtension.create(&other->plugin(), kFaceplateWindowApi, false));
     ASSERT_EQ(browser.liveViews(), 1);
     browser.lifecycle.clear();
     other.reset();

@@ -108,9 +108,10 @@ TEST(Instance, AnswersItsExtensionsAndNothingElse) {
         EXPECT_NE(plugin->get_extension(plugin, id), nullptr) << id;
     EXPECT_EQ(plugin->get_extension(plugin, "clap.preset-load.draft/2"),
               plugin->get_extension(plugin, "clap.preset-load/2"));
-    // "clap.gui" depends on the platform; the faceplate's tests look at it.
-    for (const char* id : {"clap.latency", "clap.tail", "clap.render",
-                           "clap.timer-support", "clap.note-name", "clap.params ", "CLAP.STATE",
+    // "clap.gui" is answered everywhere, and "clap.timer-support" and "clap.posix-fd-support"
+    // where the faceplate runs on the host's loop; the faceplate's tests look at them.
+    for (const char* id : {"clap.latency", "clap.tail", "clap.render", "clap.timer-support ",
+                           "clap.note-name", "clap.params ", "CLAP.STATE",
                            "clap.audio-ports-config", "clap.preset-load", ""})
         EXPECT_EQ(plugin->get_extension(plugin, id), nullptr) << id;
 }

@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/hosted_plugin.h"
+#include "plugin/gui.h"
 #include "plugin/plugin_instance.h"
 
 namespace korvane::testing {
@@ -25,5 +26,17 @@ public:
     // std::invalid_argument for an unknown key or a value the plug-in does not give.
     double valueOf(const char* key) const;
 };
+
+// A window record of the faceplate's window system in which the address of `window` stands
+// for the host's window (on X11 as the window id).
+inline clap_window_t standInHostWindow(int& window) {
+    clap_window_t record{kFaceplateWindowApi, {}};
+#ifdef _WIN32
+    record.win32 = &window;
+#else
+    record.x11 = reinterpret_cast<std::uintptr_t>(&window);
+#endif
+    return record;
+}
 
 }  // namespace korvane::testing

@@ -68,6 +68,20 @@ clap_event_note noteEvent(std::uint16_t type, std::uint32_t time, std::int16_t k
     return event;
 }
 
+std::vector<ParamEvent> paramEvents(const EventList& list) {
+    std::vector<ParamEvent> events;
+    for (std::uint32_t i = 0; i < list.size(); ++i) {
+        const std::uint16_t type = list.get(i)->type;
+        if (type == CLAP_EVENT_PARAM_VALUE) {
+            const auto& value = list.as<clap_event_param_value>(i);
+            events.push_back({type, value.param_id, value.value});
+        } else if (type == CLAP_EVENT_PARAM_GESTURE_BEGIN || type == CLAP_EVENT_PARAM_GESTURE_END) {
+            events.push_back({type, list.as<clap_event_param_gesture>(i).param_id, 0.0});
+        }
+    }
+    return events;
+}
+
 clap_event_param_value paramValueEvent(std::uint32_t time, clap_id paramId, double value) {
     clap_event_param_value event{};
     event.header = {sizeof(clap_event_param_value), time, CLAP_CORE_EVENT_SPACE_ID,

@@ -57,6 +57,17 @@ private:
     clap_output_events output_;
 };
 
+// A parameter event as a host logs what a plug-in sent: a gesture begin or end, or a value.
+struct ParamEvent {
+    std::uint16_t type;  // CLAP_EVENT_PARAM_GESTURE_BEGIN, _VALUE or _GESTURE_END
+    clap_id paramId;
+    double value;  // 0 for the gestures
+    bool operator==(const ParamEvent&) const = default;
+};
+
+// The list's parameter events, in order; other events are left out.
+std::vector<ParamEvent> paramEvents(const EventList& list);
+
 // Events as a host builds them: core event space, flags 0.
 clap_event_note noteEvent(std::uint16_t type, std::uint32_t time, std::int16_t key,
                           double velocity, std::int16_t channel = 0, std::int32_t noteId = -1);

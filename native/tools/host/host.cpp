@@ -36,6 +36,10 @@ std::vector<PresetLoadReport> Host::presetLoadErrors() const {
     return presetLoadErrors_;
 }
 
+void Host::offerExtension(std::string id, const void* extension) {
+    extraExtensions_.emplace_back(std::move(id), extension);
+}
+
 const void* Host::getExtension(const clap_host* host, const char* id) {
     Host& h = self(host);
     if (id == nullptr) return nullptr;  // a misbehaving plug-in must not crash the host
@@ -45,6 +49,8 @@ const void* Host::getExtension(const clap_host* host, const char* id) {
     }
     if (h.offer_.params && std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &h.params_;
     if (h.offer_.state && std::strcmp(id, CLAP_EXT_STATE) == 0) return &h.state_;
+    for (const auto& [offeredId, extension] : h.extraExtensions_)
+        if (offeredId == id) return extension;
     if (h.offer_.presetLoadId != nullptr && std::strcmp(id, h.offer_.presetLoadId) == 0)
         return &h.presetLoad_;
     return nullptr;

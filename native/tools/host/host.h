@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "clap/ext/params.h"
@@ -48,6 +49,8 @@ public:
     Host& operator=(const Host&) = delete;
 
     const clap_host* clapHost() const { return &host_; }
+    // Offers one more host extension under `id` (main thread, before the plug-in asks).
+    void offerExtension(std::string id, const void* extension);
 
     // Every id the plug-in asked get_extension for, in order, offered or not.
     std::vector<std::string> extensionQueries() const;
@@ -87,6 +90,7 @@ private:
     clap_host_state state_;
     clap_host_preset_load presetLoad_;
     Offer offer_;
+    std::vector<std::pair<std::string, const void*>> extraExtensions_;
     std::thread::id mainThread_;
     mutable std::mutex listsMutex_;  // guards the three lists
     std::vector<std::string> extensionQueries_;

@@ -252,10 +252,17 @@ select { cursor: pointer; }
 }
 .menu, .add-target {
   height: 21px;
-  padding: 0 3px;
+  padding: 0 17px 0 3px;
   border: 1px solid var(--panel-edge);
   border-radius: 3px;
-  background: var(--panel-well);
+  /* The arrow is drawn here, not by the browser: one that draws menus in its system's own look
+     (WebKitGTK on Linux) ignores the menu's colours otherwise. */
+  appearance: none;
+  -webkit-appearance: none;
+  background:
+    linear-gradient(45deg, transparent 50%, var(--panel-ink) 50%) calc(100% - 9px) 50% / 4px 4px no-repeat,
+    linear-gradient(135deg, var(--panel-ink) 50%, transparent 50%) calc(100% - 5px) 50% / 4px 4px no-repeat,
+    var(--panel-well);
   color: var(--panel-ink);
   font-size: 16px;
   box-shadow: inset 0 1px 3px rgba(0, 0, 0, 0.6);

@@ -21,9 +21,10 @@ public:
 
 }  // namespace
 
-BrowserPlatform* systemBrowserPlatform() {
-    static Win32BrowserPlatform platform;
-    return &platform;
+// WebView2 and its timers run on the message loop of the host's main thread, which every
+// host pumps: the host loop as the plug-in reaches it is not needed.
+std::unique_ptr<BrowserPlatform> systemBrowserPlatform(MainLoop&) {
+    return std::make_unique<Win32BrowserPlatform>();
 }
 
 }  // namespace korvane::webview

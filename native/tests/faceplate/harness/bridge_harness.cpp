@@ -72,10 +72,9 @@ public:
     Harness() {
         plugin_.instance().setBrowserPlatform(&browser_);
         if (!plugin_.activate(kSampleRate, 1, kBlockFrames) || !plugin_.startProcessing() ||
-            !kGuiExtension.create(clap(), CLAP_WINDOW_API_WIN32, false))
+            !kGuiExtension.create(clap(), kFaceplateWindowApi, false))
             throw std::runtime_error("the plug-in did not start");
-        clap_window_t window{CLAP_WINDOW_API_WIN32, {}};
-        window.win32 = &hostWindow_;
+        const clap_window_t window = standInHostWindow(hostWindow_);
         kGuiExtension.set_parent(clap(), &window);
         kGuiExtension.show(clap());
         browser_.view()->scripts.clear();

@@ -9,7 +9,6 @@
 
 #include "fake_runtime.h"
 #include "test_support.h"
-#include "webview/system_browser.h"
 #include "webview/win32/runtime_search.h"
 
 namespace korvane::webview {
@@ -33,7 +32,7 @@ protected:
     static std::unique_ptr<BrowserView> createView() {
         BrowserViewOptions options;
         options.fetchResource = [](std::string_view) { return std::optional<Resource>(); };
-        return systemBrowserPlatform()->createView(std::move(options));
+        return testing::systemPlatform().createView(std::move(options));
     }
 };
 

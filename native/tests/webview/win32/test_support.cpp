@@ -4,11 +4,36 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <algorithm>
+#include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "webview/system_browser.h"
 #include "webview/win32/runtime_search.h"
 
 namespace korvane::webview::testing {
+namespace {
+
+class UnusedHostLoop final : public MainLoop {
+public:
+    std::unique_ptr<Watch> watch(int, std::function<void()>) override {
+        ADD_FAILURE() << "the Windows browser watched a descriptor on the host loop";
+        return nullptr;
+    }
+    std::unique_ptr<RepeatingTimer> startTimer(std::chrono::milliseconds, std::function<bool()>) override {
+        ADD_FAILURE() << "the Windows browser started a timer on the host loop";
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+BrowserPlatform& systemPlatform() {
+    static UnusedHostLoop hostLoop;
+    static const std::unique_ptr<BrowserPlatform> platform = systemBrowserPlatform(hostLoop);
+    return *platform;
+}
 
 std::wstring standInRuntimeFolder() {
     std::wstring folder = KORVANE_STAND_IN_RUNTIME;

@@ -1,13 +1,20 @@
 #pragma once
 
-// What the WebView2 tests set up around a view: registry entries of an installed runtime, a
-// host's window, and folders.
+// What the WebView2 tests set up around a view: the system's browser platform, registry
+// entries of an installed runtime, a host's window, and folders.
 
 #include <windows.h>
 
 #include <string>
 
+#include "webview/browser_view.h"
+
 namespace korvane::webview::testing {
+
+// The system's browser platform, made as the plug-in makes it, for the whole test program.
+// WebView2 runs on the thread's own message loop: a use of the host loop it is given fails the
+// test.
+BrowserPlatform& systemPlatform();
 
 // The version folder of the stand-in runtime client built for the tests (it holds
 // EBWebView\x64\EmbeddedBrowserWebView.dll), with Windows separators.

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "fake_runtime.h"
-#include "webview/system_browser.h"
+#include "test_support.h"
 
 namespace korvane::webview {
 namespace {
@@ -18,7 +18,7 @@ TEST(RepeatingTimer, TicksOnTheStartingThreadUntilTheTickSaysStop) {
     int ticks = 0;
     bool onStartingThread = true;
     const DWORD thread = GetCurrentThreadId();
-    const std::unique_ptr<RepeatingTimer> timer = systemBrowserPlatform()->startTimer(10ms, [&] {
+    const std::unique_ptr<RepeatingTimer> timer = testing::systemPlatform().startTimer(10ms, [&] {
         onStartingThread = onStartingThread && GetCurrentThreadId() == thread;
         return ++ticks < 3;
     });
@@ -30,7 +30,7 @@ TEST(RepeatingTimer, TicksOnTheStartingThreadUntilTheTickSaysStop) {
 
 TEST(RepeatingTimer, StopsWhenDestroyedAndOutlastsAFailingTick) {
     int ticks = 0;
-    std::unique_ptr<RepeatingTimer> timer = systemBrowserPlatform()->startTimer(10ms, [&]() -> bool {
+    std::unique_ptr<RepeatingTimer> timer = testing::systemPlatform().startTimer(10ms, [&]() -> bool {
         if (++ticks == 1) throw std::runtime_error("first tick fails");
         return true;
     });

@@ -16,7 +16,6 @@
 #include "fake_runtime.h"
 #include "test_support.h"
 #include "webview/script_bindings.h"
-#include "webview/system_browser.h"
 #include "webview/win32/runtime_search.h"
 #include "webview/win32/wide_text.h"
 
@@ -78,7 +77,7 @@ protected:
     }
 
     void createView(BrowserViewOptions viewOptions) {
-        view = systemBrowserPlatform()->createView(std::move(viewOptions));
+        view = testing::systemPlatform().createView(std::move(viewOptions));
         window = static_cast<HWND>(view->nativeWindow());
     }
 
@@ -411,7 +410,7 @@ TEST(BrowserViewWithoutWebView2, HasNoNativeSide) {
     testing::removeRuntimeRegistrations();
     BrowserViewOptions options;
     options.fetchResource = [](std::string_view) { return std::optional<Resource>(); };
-    std::unique_ptr<BrowserView> view = systemBrowserPlatform()->createView(std::move(options));
+    std::unique_ptr<BrowserView> view = testing::systemPlatform().createView(std::move(options));
     EXPECT_EQ(view->nativeWindow(), nullptr);
     EXPECT_FALSE(view->bind("kvnInit", [](const nlohmann::ordered_json&) { return nlohmann::ordered_json(); }));
     HostWindow host(300, 200);
