@@ -27,6 +27,14 @@ namespace {
 
 constexpr const char* kProgram = "korvane-faceplate";
 
+// AddressSanitizer holds freed blocks in quarantine, so the host's resident memory grows
+// without any leak; there its leak check at exit stands in for the bound on growth.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentGrowthShowsLeaks = false;
+#else
+constexpr bool kResidentGrowthShowsLeaks = true;
+#endif
+
 const host::PluginModule& module() {
     static const host::PluginModule plugin(KORVANE_PLUGIN_PATH);
     return plugin;
@@ -414,7 +422,9 @@ TEST_F(FaceplateX11Test, ManyOpeningsLeaveNothingBehind) {
     EXPECT_EQ(openDescriptors(), descriptors);
     const long growth = residentKilobytes() - resident;
     std::cout << "host memory growth over " << kCycles - 2 << " openings: " << growth << " kB\n";
-    EXPECT_LT(growth, kAllowedGrowthKilobytes);
+    if (kResidentGrowthShowsLeaks) {
+        EXPECT_LT(growth, kAllowedGrowthKilobytes);
+    }
 }
 
 TEST_F(FaceplateX11Test, AKilledProgramLeavesAnEmptyAreaAndAWorkingPlugin) {
