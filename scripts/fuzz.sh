@@ -9,7 +9,8 @@
 #
 #   scripts/fuzz.sh [--seconds SECONDS] [--jobs JOBS] [--keep-going] [TARGET...]
 #
-# TARGET: state_text, param_text, midi_file, process, bridge, settings_text (default: all).
+# TARGET: state_text, param_text, midi_file, process, bridge, settings_text, faceplate_protocol
+# (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,11 +23,11 @@ while [ $# -gt 0 ]; do
     --seconds) seconds="$2"; shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
     --keep-going) keep_going=1; shift ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(state_text param_text midi_file process bridge settings_text)
+[ ${#targets[@]} -gt 0 ] || targets=(state_text param_text midi_file process bridge settings_text faceplate_protocol)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"

@@ -1,16 +1,12 @@
 // The faceplate's line protocol between the plug-in and its program: every message crosses
-// intact, lines that are not messages are skipped whatever they hold, the line reader keeps
-// lines whole and bounded, and the stored fuzz inputs run clean.
+// intact, lines that are not messages are skipped whatever they hold, and the line reader keeps
+// lines whole and bounded.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "protocol_fuzz.h"
 #include "webview/linux/faceplate_protocol.h"
 
 namespace korvane::testing {
@@ -128,18 +124,6 @@ TEST(FaceplateProtocol, Base64MatchesTheStandardAndRefusesTheRest) {
     }
     for (const char* text : {"Zg=", "Z===", "Zg==Zg==", "Zm9v\n", "Zm-v", "=Zm9"})
         EXPECT_FALSE(protocol::fromBase64(text).has_value()) << text;
-}
-
-TEST(FaceplateProtocol, StoredFuzzInputsRunClean) {
-    int inputs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(KORVANE_PROTOCOL_CORPUS)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        SCOPED_TRACE(entry.path().filename().string());
-        EXPECT_EQ(fuzzFaceplateProtocol(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
-        ++inputs;
-    }
-    EXPECT_GT(inputs, 0) << "no stored inputs in " KORVANE_PROTOCOL_CORPUS;
 }
 
 }  // namespace

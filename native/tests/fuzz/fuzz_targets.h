@@ -37,6 +37,13 @@ std::string fuzzSettingsText(Bytes bytes);
 // reads back as JSON with the values the slots hold.
 std::string fuzzBridge(Bytes bytes);
 
+#if defined(__linux__)
+// The bytes as what crosses the Linux faceplate's socket, cut into lines as reads come, read
+// by both sides: no line read is longer than the reader's limit, and every message read
+// reads back the same after encoding.
+std::string fuzzFaceplateProtocol(Bytes bytes);
+#endif
+
 // The bytes as a host's calls on the plug-in: an activation, then process calls with event
 // lists of every kind, resets, reactivations, flushes and state loads. Every process call
 // that gives output buffers succeeds, and every sample it writes is finite, not subnormal and

@@ -32,6 +32,9 @@ const Target kTargets[] = {
     {"process", fuzzProcess},
     {"bridge", fuzzBridge},
     {"settings_text", fuzzSettingsText},
+#if defined(__linux__)
+    {"faceplate_protocol", fuzzFaceplateProtocol},
+#endif
 };
 
 std::vector<std::uint8_t> readBytes(const fs::path& path) {
