@@ -1,6 +1,7 @@
 #include "engine/engine_event.h"
 #include "engine/param_table.h"
 #include "engine/synth_engine.h"
+#include "panel_presets.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +17,8 @@ namespace korvane {
 namespace {
 
 using nlohmann::json;
+using testing::presetChanges;
+using testing::readPanelDocument;
 
 constexpr int kSampleRate = 48000;
 constexpr int kVoiceCount = 16;
@@ -31,36 +33,6 @@ constexpr double kVelocity = 100.0 / 127.0;
 // -50 dBFS leaves room below them for the character of a sound to be retuned, yet lies far
 // above what a preset with every source shut leaves: exact silence.
 const double kRmsFloor = std::pow(10.0, -50.0 / 20.0);
-
-json readPanelDocument() {
-    std::ifstream file(KORVANE_PANEL_DOCUMENT);
-    if (!file) return json();
-    return json::parse(file, nullptr, false);
-}
-
-// What the page sends when a preset is chosen: every control of the document, the preset's
-// value where it names the control and the control's default otherwise.
-std::vector<EngineEvent> presetChanges(const json& document, const json& preset) {
-    const json& values = preset.at("values");
-    std::vector<EngineEvent> changes;
-    std::size_t named = 0;
-    const auto apply = [&](const json& control) {
-        const std::string id = control.at("id").get<std::string>();
-        const int index = paramIndexByKey(id.c_str());
-        EXPECT_GE(index, 0) << id;
-        const bool inPreset = values.contains(id);
-        named += inPreset ? 1 : 0;
-        const double value = (inPreset ? values.at(id) : control.at("default")).get<double>();
-        changes.push_back({0, EngineEventType::ParamChange, index, value});
-    };
-    for (const json& section : document.at("sections")) {
-        if (section.contains("switch")) apply(section.at("switch"));
-        for (const json& control : section.at("controls")) apply(control);
-    }
-    EXPECT_EQ(changes.size(), static_cast<std::size_t>(kParamCount));
-    EXPECT_EQ(named, values.size()) << "the preset names a control the document does not have";
-    return changes;
-}
 
 struct Levels {
     bool finite = true;
@@ -102,7 +74,7 @@ double decibels(double level) { return 20.0 * std::log10(std::max(level, 1e-12))
 
 TEST(FactoryPresets, EveryPresetPlaysAChordAudiblyWithoutClipping) {
     const json document = readPanelDocument();
-    ASSERT_TRUE(document.is_object()) << "cannot read " << KORVANE_PANEL_DOCUMENT;
+    ASSERT_TRUE(document.is_object());
     const json& presets = document.at("presets");
     ASSERT_EQ(presets.size(), 57u);
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,12 +14,16 @@
 #include "engine/engine_event.h"
 #include "engine/param_table.h"
 #include "engine/synth_engine.h"
+#include "panel_presets.h"
 #include "reference_renders.h"
 
 namespace korvane::reference {
 namespace {
 
 using nlohmann::json;
+using testing::presetChanges;
+using testing::readPanelDocument;
+using testing::presetValue;
 
 constexpr int kVoiceCount = 16;
 // Blocks of changing sizes, so that events fall anywhere in a block and slices are cut
@@ -37,42 +40,6 @@ EngineEvent param(const char* id, double value) {
 }
 EngineEvent noteOn(int key, double velocity) { return {0, EngineEventType::NoteOn, key, velocity}; }
 EngineEvent noteOff(int key) { return {0, EngineEventType::NoteOff, key, 0.0}; }
-
-json readPanelDocument() {
-    std::ifstream file(KORVANE_PANEL_DOCUMENT);
-    if (!file) return json();
-    return json::parse(file, nullptr, false);
-}
-
-// What the page sends when a preset is chosen: every control, the preset's value or the
-// control's default.
-std::vector<EngineEvent> presetChanges(const json& document, const json& preset) {
-    const json& values = preset.at("values");
-    std::vector<EngineEvent> changes;
-    const auto apply = [&](const json& control) {
-        const std::string id = control.at("id").get<std::string>();
-        const double value =
-            (values.contains(id) ? values.at(id) : control.at("default")).get<double>();
-        changes.push_back(param(id.c_str(), value));
-    };
-    for (const json& section : document.at("sections")) {
-        if (section.contains("switch")) apply(section.at("switch"));
-        for (const json& control : section.at("controls")) apply(control);
-    }
-    return changes;
-}
-
-double presetValue(const json& document, const json& preset, const std::string& id) {
-    const json& values = preset.at("values");
-    if (values.contains(id)) return values.at(id).get<double>();
-    for (const json& section : document.at("sections")) {
-        if (section.contains("switch") && section.at("switch").at("id") == id)
-            return section.at("switch").at("default").get<double>();
-        for (const json& control : section.at("controls"))
-            if (control.at("id") == id) return control.at("default").get<double>();
-    }
-    return 0.0;
-}
 
 // The phrase every preset plays, after its values at time 0.
 std::vector<TimedEvent> phrase(double cutoff, double pulse) {
@@ -197,7 +164,7 @@ std::vector<TimedEvent> fullyLoaded() {
 TEST_P(ReferenceRenders, FactoryPresetsAndBenchmarkPatchesMatchTheirDigests) {
     const InstructionSet path = GetParam();
     const json document = readPanelDocument();
-    ASSERT_TRUE(document.is_object()) << "cannot read " << KORVANE_PANEL_DOCUMENT;
+    ASSERT_TRUE(document.is_object());
     std::vector<NamedDigest> digests;
     int index = 0;
     for (const json& preset : document.at("presets")) {
