@@ -7,9 +7,16 @@
 #include <cwctype>
 
 #include "standalone/win32/audio_property_keys.h"
-#include "standalone/win32/utf16.h"
+#include "win32/co_task_memory.h"
+#include "win32/com_ptr.h"
+#include "win32/utf16.h"
 
 namespace korvane::standalone::win32 {
+
+using korvane::win32::ComPtr;
+using korvane::win32::CoTaskMemory;
+using korvane::win32::toUtf8;
+
 namespace {
 
 const WAVEFORMATEXTENSIBLE* asExtensible(const WAVEFORMATEX& format) {
@@ -80,7 +87,7 @@ CoTaskMemory<WAVEFORMATEX> mixFormat(IAudioClient& client) {
     WAVEFORMATEX* raw = nullptr;
     if (FAILED(client.GetMixFormat(&raw))) {
         CoTaskMemFree(raw);
-        return nullptr;
+        return {};
     }
     return CoTaskMemory<WAVEFORMATEX>(raw);
 }

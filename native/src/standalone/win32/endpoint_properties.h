@@ -11,7 +11,7 @@
 #include <string>
 
 #include "standalone/sample_format.h"
-#include "standalone/win32/com_ptr.h"
+#include "win32/co_task_memory.h"
 
 namespace korvane::standalone::win32 {
 
@@ -26,7 +26,7 @@ bool isMicrophoneEndpoint(IMMDevice& device);
 bool isBluetoothEndpoint(IMMDevice& device);
 
 // Null when the client does not report it.
-CoTaskMemory<WAVEFORMATEX> mixFormat(IAudioClient& client);
+korvane::win32::CoTaskMemory<WAVEFORMATEX> mixFormat(IAudioClient& client);
 
 // The sample kind of a format: for an extensible format its sub-format decides float or
 // integer PCM, otherwise its tag; the container's bits decide the size.

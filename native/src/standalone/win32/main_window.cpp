@@ -6,10 +6,14 @@
 #include "standalone/state_files.h"
 #include "standalone/win32/debug_output.h"
 #include "standalone/win32/state_file_dialog.h"
-#include "standalone/win32/utf16.h"
+#include "standalone/win32/system_error_text.h"
 #include "standalone/win32/window_theme.h"
+#include "win32/utf16.h"
 
 namespace korvane::standalone::win32 {
+
+using korvane::win32::toUtf16;
+
 namespace {
 
 // The width of the bare title bar of a plug-in without an editor, at scale 1.

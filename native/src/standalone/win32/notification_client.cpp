@@ -17,25 +17,6 @@ void NotificationClient::notify() {
     if (notify_) notify_();
 }
 
-HRESULT NotificationClient::QueryInterface(REFIID iid, void** object) {
-    if (object == nullptr) return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(IMMNotificationClient)) {
-        *object = static_cast<IMMNotificationClient*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG NotificationClient::AddRef() { return ++references_; }
-
-ULONG NotificationClient::Release() {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT NotificationClient::OnDeviceStateChanged(LPCWSTR, DWORD) {
     notify();
     return S_OK;

@@ -7,24 +7,20 @@
 #include <windows.h>
 #include <mmdeviceapi.h>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 
+#include "win32/com_object.h"
+
 namespace korvane::standalone::win32 {
 
-class NotificationClient final : public IMMNotificationClient {
+class NotificationClient final : public korvane::win32::ComObject<IMMNotificationClient> {
 public:
     explicit NotificationClient(std::function<void()> notify);
 
     // After this returns, notify is never called again, even by a notification that is
     // already on its way.
     void detach();
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IMMNotificationClient
     HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR deviceId, DWORD newState) override;
@@ -36,10 +32,9 @@ public:
                                                      const PROPERTYKEY key) override;
 
 private:
-    ~NotificationClient() = default;  // through Release only
+    ~NotificationClient() override = default;  // through Release only
     void notify();
 
-    std::atomic<ULONG> references_{1};
     std::mutex lock_;
     std::function<void()> notify_;
 };

@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "standalone/win32/com_ptr.h"
 #include "standalone/win32/debug_output.h"
-#include "standalone/win32/utf16.h"
+#include "win32/com_ptr.h"
+#include "win32/utf16.h"
 
 namespace korvane::standalone::win32 {
+
+using korvane::win32::ComPtr;
+using korvane::win32::toUtf16;
+
 namespace {
 
 // What DM_GETDEFID answers: OK is the default button (DC_HASDEFID in the high word).

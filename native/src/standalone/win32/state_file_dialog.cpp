@@ -3,10 +3,16 @@
 #include <shobjidl.h>
 
 #include "standalone/main_window_commands.h"
-#include "standalone/win32/com_ptr.h"
-#include "standalone/win32/utf16.h"
+#include "win32/co_task_memory.h"
+#include "win32/com_ptr.h"
+#include "win32/utf16.h"
 
 namespace korvane::standalone::win32 {
+
+using korvane::win32::ComPtr;
+using korvane::win32::CoTaskMemory;
+using korvane::win32::toUtf16;
+using korvane::win32::toUtf8;
 
 std::optional<std::string> chooseStateFile(HWND owner, bool save) {
     ComPtr<IFileDialog> dialog;

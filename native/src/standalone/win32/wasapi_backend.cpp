@@ -7,10 +7,17 @@
 #include "standalone/named_lookup.h"
 #include "standalone/shared_mode_timing.h"
 #include "standalone/win32/endpoint_properties.h"
-#include "standalone/win32/utf16.h"
 #include "standalone/win32/wasapi_errors.h"
+#include "win32/co_task_memory.h"
+#include "win32/com_ptr.h"
+#include "win32/utf16.h"
 
 namespace korvane::standalone::win32 {
+
+using korvane::win32::ComPtr;
+using korvane::win32::CoTaskMemory;
+using korvane::win32::toUtf16;
+
 namespace {
 
 // The shortest block offered for an endpoint; the longest is the longest a stream runs with.

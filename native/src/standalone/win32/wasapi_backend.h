@@ -20,8 +20,8 @@
 #include "standalone/audio_backend.h"
 #include "standalone/capture_fifo.h"
 #include "standalone/sample_format.h"
-#include "standalone/win32/com_ptr.h"
 #include "standalone/win32/notification_client.h"
+#include "win32/com_ptr.h"
 
 namespace korvane::standalone::win32 {
 
@@ -29,7 +29,7 @@ class WasapiBackend final : public AudioBackend {
 public:
     // Initialises COM for the calling thread (the main thread). `enumerator` is the system's
     // device enumerator when null; tests give their own.
-    explicit WasapiBackend(ComPtr<IMMDeviceEnumerator> enumerator = {});
+    explicit WasapiBackend(korvane::win32::ComPtr<IMMDeviceEnumerator> enumerator = {});
     ~WasapiBackend() override;
     WasapiBackend(const WasapiBackend&) = delete;
     WasapiBackend& operator=(const WasapiBackend&) = delete;
@@ -58,10 +58,10 @@ private:
     // One side of the stream.
     struct Endpoint {
         std::string displayName;  // for the user's messages
-        ComPtr<IMMDevice> device;
-        ComPtr<IAudioClient> client;
-        ComPtr<IAudioRenderClient> renderService;
-        ComPtr<IAudioCaptureClient> captureService;
+        korvane::win32::ComPtr<IMMDevice> device;
+        korvane::win32::ComPtr<IAudioClient> client;
+        korvane::win32::ComPtr<IAudioRenderClient> renderService;
+        korvane::win32::ComPtr<IAudioCaptureClient> captureService;
         HANDLE event = nullptr;  // the driving endpoint's period signal
         InterleavedLayout layout;
         std::uint32_t channelCount = 0;
@@ -97,8 +97,8 @@ private:
     HRESULT drainCapture();
 
     bool comInitialised_ = false;
-    ComPtr<IMMDeviceEnumerator> enumerator_;
-    ComPtr<NotificationClient> notificationClient_;  // null when notifications are off
+    korvane::win32::ComPtr<IMMDeviceEnumerator> enumerator_;
+    korvane::win32::ComPtr<NotificationClient> notificationClient_;  // null when notifications are off
     HANDLE stopEvent_ = nullptr;                     // manual reset
 
     std::vector<AudioDeviceInfo> devices_;

@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <cctype>
 
-#include "standalone/win32/utf16.h"
+#include "standalone/win32/system_error_text.h"
+#include "win32/utf16.h"
 
 namespace korvane::standalone::win32 {
+
+using korvane::win32::toUtf16;
+using korvane::win32::toUtf8;
+
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& path) {

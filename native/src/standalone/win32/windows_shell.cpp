@@ -7,9 +7,12 @@
 
 #include "standalone/win32/console_output.h"
 #include "standalone/win32/main_window.h"
-#include "standalone/win32/utf16.h"
+#include "win32/utf16.h"
 
 namespace korvane::standalone::win32 {
+
+using korvane::win32::toUtf16;
+using korvane::win32::toUtf8;
 
 WindowsShell::WindowsShell() = default;
 

@@ -6,9 +6,12 @@
 #include <cwchar>
 
 #include "standalone/midi_port_naming.h"
-#include "standalone/win32/utf16.h"
+#include "win32/utf16.h"
 
 namespace korvane::standalone::win32 {
+
+using korvane::win32::toUtf8;
+
 namespace {
 
 // A long message the driver has not finished after the time its bytes take at MIDI's

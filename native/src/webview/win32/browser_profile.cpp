@@ -5,15 +5,15 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "webview/win32/com_ref.h"
+#include "win32/co_task_memory.h"
 
 namespace korvane::webview {
 
 std::optional<std::wstring> browserProfileFolder() {
-    TaskMemString localAppData;
+    win32::CoTaskMemory<wchar_t> localAppData;
     if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, localAppData.put())))
         return std::nullopt;
-    std::wstring folder = localAppData.get();
+    std::wstring folder = localAppData.text();
     if (folder.empty()) return std::nullopt;
     for (const wchar_t* part : {L"\\Korvane", L"\\WebView2"}) {
         folder += part;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "webview/win32/this_module.h"
-#include "webview/win32/wide_text.h"
+#include "win32/utf16.h"
 
 namespace korvane::webview {
 namespace {
@@ -86,7 +86,7 @@ std::optional<std::wstring> runtimeFolder(HKEY root, const wchar_t* channel) {
 }  // namespace
 
 std::optional<RuntimeVersion> parseRuntimeVersion(std::wstring_view text) {
-    const std::string digits = narrow(text);
+    const std::string digits = win32::toUtf8(text);
     RuntimeVersion version{};
     const char* position = digits.data();
     const char* const end = digits.data() + digits.size();

@@ -8,9 +8,11 @@
 
 #include "webview/script_bindings.h"
 #include "webview/win32/browser_profile.h"
+#include "webview/win32/starts_with_ignoring_ascii_case.h"
 #include "webview/win32/this_module.h"
-#include "webview/win32/wide_text.h"
 #include "webview/win32/window_class.h"
+#include "win32/co_task_memory.h"
+#include "win32/utf16.h"
 
 namespace korvane::webview {
 namespace {
@@ -51,7 +53,7 @@ bool isOnOrigin(std::wstring_view url) { return startsWithIgnoringAsciiCase(url,
 std::optional<std::string> pathOnOrigin(std::wstring_view url) {
     if (!isOnOrigin(url)) return std::nullopt;
     constexpr std::size_t kRootLength = std::wstring_view(kOriginRoot).size();
-    return narrow(url.substr(kRootLength - 1));
+    return win32::toUtf8(url.substr(kRootLength - 1));
 }
 
 }  // namespace
@@ -105,8 +107,7 @@ HRESULT WebView2View::environmentCreated(HRESULT result, ICoreWebView2Environmen
     if (FAILED(result) || environment == nullptr) return S_OK;
     // The loader hands over an ICoreWebView2Environment; the runtime's client DLL a pointer
     // that answers for it.
-    if (FAILED(environment->QueryInterface(IID_ICoreWebView2Environment,
-                                           reinterpret_cast<void**>(environment_.put()))))
+    if (FAILED(environment->QueryInterface(IID_ICoreWebView2Environment, environment_.putVoid())))
         return S_OK;
     auto* handler = handlers_.make<ControllerHandler>(
         [this](HRESULT result, ICoreWebView2Controller* controller) {
@@ -118,7 +119,7 @@ HRESULT WebView2View::environmentCreated(HRESULT result, ICoreWebView2Environmen
 
 HRESULT WebView2View::controllerCreated(HRESULT result, ICoreWebView2Controller* controller) {
     if (FAILED(result) || controller == nullptr) return S_OK;
-    controller_ = ComRef<ICoreWebView2Controller>::share(controller);
+    controller_ = win32::ComPtr<ICoreWebView2Controller>::share(controller);
     if (FAILED(controller_->get_CoreWebView2(webView_.put())) || !webView_) return S_OK;
 
     applySettings();
@@ -133,16 +134,16 @@ HRESULT WebView2View::controllerCreated(HRESULT result, ICoreWebView2Controller*
 // The user agent stays the browser's own: choosing one takes a later settings interface
 // (ICoreWebView2Settings2) that this view does not declare, and the faceplate asks for none.
 void WebView2View::applySettings() {
-    ComRef<ICoreWebView2Settings> settings;
+    win32::ComPtr<ICoreWebView2Settings> settings;
     if (SUCCEEDED(webView_->get_Settings(settings.put())) && settings) {
         settings->put_AreDevToolsEnabled(options_.enableDeveloperTools ? TRUE : FALSE);
         // The default menu offers reloading, saving and printing the page; without developer
         // tools the faceplate has no use for it.
         settings->put_AreDefaultContextMenusEnabled(options_.enableDeveloperTools ? TRUE : FALSE);
     }
-    ComRef<ICoreWebView2Controller2> controller2;
-    if (SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller2,
-                                              reinterpret_cast<void**>(controller2.put())))) {
+    const win32::ComPtr<ICoreWebView2Controller2> controller2 =
+        controller_.as<ICoreWebView2Controller2, IID_ICoreWebView2Controller2>();
+    if (controller2) {
         const COREWEBVIEW2_COLOR background = options_.transparentBackground
                                                   ? COREWEBVIEW2_COLOR{0, 0, 0, 0}
                                                   : COREWEBVIEW2_COLOR{255, 255, 255, 255};
@@ -201,7 +202,7 @@ void WebView2View::installBinding(const std::string& name) {
         navigateOnceBindingsAreIn();
         return S_OK;
     });
-    if (FAILED(webView_->AddScriptToExecuteOnDocumentCreated(widen(bindingScript(name)).c_str(), handler))) {
+    if (FAILED(webView_->AddScriptToExecuteOnDocumentCreated(win32::toUtf16(bindingScript(name)).c_str(), handler))) {
         handler->detach();
         --bindingsBeingInstalled_;
     }
@@ -219,7 +220,7 @@ void WebView2View::evaluateScript(const std::string& script) {
 }
 
 void WebView2View::executeScript(const std::string& script) {
-    webView_->ExecuteScript(widen(script).c_str(), scriptCompleted_);
+    webView_->ExecuteScript(win32::toUtf16(script).c_str(), scriptCompleted_);
 }
 
 bool WebView2View::embedInto(void* parentWindow) {
@@ -247,13 +248,13 @@ void WebView2View::fitContentToWindow() {
 }
 
 HRESULT WebView2View::answerResourceRequest(ICoreWebView2WebResourceRequestedEventArgs* args) {
-    ComRef<ICoreWebView2WebResourceRequest> request;
-    TaskMemString url;
+    win32::ComPtr<ICoreWebView2WebResourceRequest> request;
+    win32::CoTaskMemory<wchar_t> url;
     if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(url.put())))
         return S_OK;
 
     std::optional<Resource> resource;
-    if (const std::optional<std::string> path = pathOnOrigin(url.get()); path && options_.fetchResource) {
+    if (const std::optional<std::string> path = pathOnOrigin(url.text()); path && options_.fetchResource) {
         try {
             resource = options_.fetchResource(*path);
         } catch (...) {
@@ -264,7 +265,7 @@ HRESULT WebView2View::answerResourceRequest(ICoreWebView2WebResourceRequestedEve
 
     // Every request under the origin gets an answer here: one left alone would go on to the
     // network (the loopback address).
-    ComRef<ICoreWebView2WebResourceResponse> response;
+    win32::ComPtr<ICoreWebView2WebResourceResponse> response;
     if (resource) {
         static constexpr BYTE kNoBytes[1] = {};
         IStream* body = SHCreateMemStream(resource->bytes.empty() ? kNoBytes : resource->bytes.data(),
@@ -273,7 +274,7 @@ HRESULT WebView2View::answerResourceRequest(ICoreWebView2WebResourceRequestedEve
         std::string headers = "Content-Type: " + resource->mimeType;
         for (const auto& [name, value] : kServedFileHeaders)
             headers.append("\r\n").append(name).append(": ").append(value);
-        environment_->CreateWebResourceResponse(body, 200, L"OK", widen(headers).c_str(), response.put());
+        environment_->CreateWebResourceResponse(body, 200, L"OK", win32::toUtf16(headers).c_str(), response.put());
         body->Release();
     } else {
         environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", response.put());
@@ -285,35 +286,35 @@ HRESULT WebView2View::answerResourceRequest(ICoreWebView2WebResourceRequestedEve
 bool WebView2View::requestAccepted(const wchar_t* url) const {
     if (!options_.acceptRequest) return false;
     try {
-        return options_.acceptRequest(narrow(url));
+        return options_.acceptRequest(win32::toUtf8(url));
     } catch (...) {
         return false;
     }
 }
 
 HRESULT WebView2View::checkNavigation(ICoreWebView2NavigationStartingEventArgs* args) {
-    TaskMemString url;
+    win32::CoTaskMemory<wchar_t> url;
     if (FAILED(args->get_Uri(url.put()))) return S_OK;
-    const std::wstring_view target = url.get();
+    const std::wstring_view target = url.text();
     if (target == L"about:blank" || isOnOrigin(target)) return S_OK;
-    if (!requestAccepted(url.get())) args->put_Cancel(TRUE);
+    if (!requestAccepted(url.text())) args->put_Cancel(TRUE);
     return S_OK;
 }
 
 HRESULT WebView2View::checkNewWindow(ICoreWebView2NewWindowRequestedEventArgs* args) {
-    TaskMemString url;
+    win32::CoTaskMemory<wchar_t> url;
     args->get_Uri(url.put());
     // Handled without a window of ours: nothing opens.
-    if (!requestAccepted(url.get())) args->put_Handled(TRUE);
+    if (!requestAccepted(url.text())) args->put_Handled(TRUE);
     return S_OK;
 }
 
 HRESULT WebView2View::runBoundCall(ICoreWebView2WebMessageReceivedEventArgs* args) {
-    TaskMemString source;
-    TaskMemString message;
-    if (FAILED(args->get_Source(source.put())) || !isOnOrigin(source.get())) return S_OK;
+    win32::CoTaskMemory<wchar_t> source;
+    win32::CoTaskMemory<wchar_t> message;
+    if (FAILED(args->get_Source(source.put())) || !isOnOrigin(source.text())) return S_OK;
     if (FAILED(args->TryGetWebMessageAsString(message.put()))) return S_OK;
-    const std::optional<BoundCall> call = parseBoundCall(narrow(message.get()));
+    const std::optional<BoundCall> call = parseBoundCall(win32::toUtf8(message.text()));
     if (!call) return S_OK;
 
     std::optional<nlohmann::ordered_json> result;

@@ -17,9 +17,9 @@
 
 #include "webview/browser_view.h"
 #include "webview/win32/com_handler.h"
-#include "webview/win32/com_ref.h"
 #include "webview/win32/runtime_search.h"
 #include "webview/win32/webview2.h"
+#include "win32/com_ptr.h"
 
 namespace korvane::webview {
 
@@ -104,9 +104,9 @@ private:
     bool comInitialized_ = false;
     HandlerList handlers_;
     ICoreWebView2ExecuteScriptCompletedHandler* scriptCompleted_ = nullptr;  // in handlers_
-    ComRef<ICoreWebView2Environment> environment_;
-    ComRef<ICoreWebView2Controller> controller_;
-    ComRef<ICoreWebView2> webView_;
+    win32::ComPtr<ICoreWebView2Environment> environment_;
+    win32::ComPtr<ICoreWebView2Controller> controller_;
+    win32::ComPtr<ICoreWebView2> webView_;
     std::vector<Registration> registrations_;
     int bindingsBeingInstalled_ = 0;
     bool navigated_ = false;

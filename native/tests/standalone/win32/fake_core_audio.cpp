@@ -1,52 +1,25 @@
 #include "fake_core_audio.h"
 
 #include "standalone/win32/audio_property_keys.h"
+#include "win32/com_object.h"
 
 #include <devicetopology.h>
 #include <mmreg.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <thread>
 
 namespace korvane::standalone::testing {
+
+using korvane::win32::ComObject;
+
 namespace {
 
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 constexpr std::size_t kRenderedBytesKept = 4 << 20;
-
-// Reference counting and QueryInterface for a fake implementing `Interface` (and whatever
-// it derives from, as `accepts` says).
-template <typename Interface>
-class FakeCom : public Interface {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(iid, __uuidof(IUnknown)) || accepts(iid)) {
-            *object = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-protected:
-    virtual ~FakeCom() = default;
-    virtual bool accepts(REFIID iid) const { return IsEqualIID(iid, __uuidof(Interface)); }
-
-private:
-    std::atomic<ULONG> references_{1};
-};
 
 wchar_t* coTaskCopy(const std::wstring& text) {
     auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
@@ -165,7 +138,7 @@ struct FakeStream {
     }
 };
 
-class FakeRenderService final : public FakeCom<IAudioRenderClient> {
+class FakeRenderService final : public ComObject<IAudioRenderClient> {
 public:
     explicit FakeRenderService(std::shared_ptr<FakeStream> stream) : stream_(std::move(stream)) {}
 
@@ -198,7 +171,7 @@ private:
     std::shared_ptr<FakeStream> stream_;
 };
 
-class FakeCaptureService final : public FakeCom<IAudioCaptureClient> {
+class FakeCaptureService final : public ComObject<IAudioCaptureClient> {
 public:
     explicit FakeCaptureService(std::shared_ptr<FakeStream> stream) : stream_(std::move(stream)) {}
 
@@ -234,7 +207,7 @@ private:
     std::shared_ptr<FakeStream> stream_;
 };
 
-class FakeAudioClient final : public FakeCom<IAudioClient3> {
+class FakeAudioClient final : public ComObject<IAudioClient3> {
 public:
     explicit FakeAudioClient(std::shared_ptr<FakeStream> stream) : stream_(std::move(stream)) {}
 
@@ -368,7 +341,7 @@ public:
     }
 
 private:
-    bool accepts(REFIID iid) const override {
+    bool answers(REFIID iid) const override {
         return IsEqualIID(iid, __uuidof(IAudioClient)) ||
                IsEqualIID(iid, __uuidof(IAudioClient2)) ||
                (stream_->spec.offersClient3 && IsEqualIID(iid, __uuidof(IAudioClient3)));
@@ -377,7 +350,7 @@ private:
     std::shared_ptr<FakeStream> stream_;
 };
 
-class FakePropertyStore final : public FakeCom<IPropertyStore> {
+class FakePropertyStore final : public ComObject<IPropertyStore> {
 public:
     explicit FakePropertyStore(const FakeEndpointSpec& spec) : spec_(spec) {}
 
@@ -408,7 +381,7 @@ private:
     const FakeEndpointSpec spec_;
 };
 
-class FakeConnector final : public FakeCom<IConnector> {
+class FakeConnector final : public ComObject<IConnector> {
 public:
     explicit FakeConnector(std::wstring connectedDeviceId)
         : connectedDeviceId_(std::move(connectedDeviceId)) {}
@@ -438,7 +411,7 @@ private:
     const std::wstring connectedDeviceId_;
 };
 
-class FakeTopology final : public FakeCom<IDeviceTopology> {
+class FakeTopology final : public ComObject<IDeviceTopology> {
 public:
     explicit FakeTopology(std::wstring connectedDeviceId)
         : connectedDeviceId_(std::move(connectedDeviceId)) {}
@@ -486,7 +459,7 @@ struct FakeCoreAudio::State {
 
 namespace {
 
-class FakeDevice final : public FakeCom<IMMDevice> {
+class FakeDevice final : public ComObject<IMMDevice> {
 public:
     FakeDevice(std::shared_ptr<FakeCoreAudio::State> state, const FakeEndpointSpec& spec)
         : state_(std::move(state)), spec_(spec) {}
@@ -529,7 +502,7 @@ private:
     const FakeEndpointSpec spec_;
 };
 
-class FakeCollection final : public FakeCom<IMMDeviceCollection> {
+class FakeCollection final : public ComObject<IMMDeviceCollection> {
 public:
     explicit FakeCollection(std::vector<IMMDevice*> devices) : devices_(std::move(devices)) {}
 
@@ -551,7 +524,7 @@ private:
     std::vector<IMMDevice*> devices_;
 };
 
-class FakeEnumerator final : public FakeCom<IMMDeviceEnumerator> {
+class FakeEnumerator final : public ComObject<IMMDeviceEnumerator> {
 public:
     explicit FakeEnumerator(std::shared_ptr<FakeCoreAudio::State> state)
         : state_(std::move(state)) {}

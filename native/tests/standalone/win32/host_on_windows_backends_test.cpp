@@ -43,7 +43,7 @@ TEST(HostOnWindowsBackends, MidiInComesToThePluginAndItsNotesGoOut) {
         {{"wasapi", "WASAPI", nullptr,
           [&audio] {
               return std::make_unique<win32::WasapiBackend>(
-                  win32::ComPtr<IMMDeviceEnumerator>::attach(audio.enumerator()));
+                  korvane::win32::ComPtr<IMMDeviceEnumerator>::attach(audio.enumerator()));
           }}},
         [&driver] { return std::make_unique<win32::WinMmMidiBackend>(driver.api()); },
         systemClock(),

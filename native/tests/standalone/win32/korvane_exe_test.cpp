@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "standalone/win32/wasapi_backend.h"
-#include "standalone/win32/utf16.h"
 #include "standalone/win32/winmm_midi_backend.h"
+#include "win32/utf16.h"
 
 namespace korvane::standalone {
 namespace {
@@ -175,7 +175,7 @@ std::string readFile(const std::wstring& path) {
 std::string localAppData() {
     wchar_t* raw = nullptr;
     SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &raw);
-    const std::string folder = raw ? win32::toUtf8(raw) : std::string();
+    const std::string folder = raw ? korvane::win32::toUtf8(raw) : std::string();
     CoTaskMemFree(raw);
     return folder;
 }
@@ -231,7 +231,7 @@ std::string consoleText() {
             std::wstring line(row.data(), got);
             const bool wraps = !line.empty() && line.back() != L' ';
             line.erase(line.find_last_not_of(L' ') + 1);
-            text += win32::toUtf8(line) + (wraps ? "" : "\n");
+            text += korvane::win32::toUtf8(line) + (wraps ? "" : "\n");
         }
     }
     CloseHandle(console);

@@ -7,8 +7,8 @@
 #include "main_window_fixture.h"
 
 #include "fakes/fake_plugin.h"
-#include "standalone/win32/utf16.h"
 #include "standalone/win32/window.h"
+#include "win32/utf16.h"
 
 namespace korvane::standalone {
 namespace {
@@ -155,7 +155,7 @@ TEST_F(ProgramWindowTest, SaveLoadAndResetStateThroughTheSystemMenu) {
     start();
     const fs::path mine = fs::path(localAppData()) / L"mine.rigwell";
     fs::remove(mine);
-    nextStateFile = win32::toUtf8(mine.wstring());
+    nextStateFile = korvane::win32::toUtf8(mine.wstring());
     SendMessageW(window->handle(), WM_SYSCOMMAND, 1, 0);
     EXPECT_THAT(chosenFor, ::testing::ElementsAre("save"));
     const std::string saved = readFile(mine);
@@ -169,7 +169,7 @@ TEST_F(ProgramWindowTest, SaveLoadAndResetStateThroughTheSystemMenu) {
     std::ofstream(mine, std::ios::binary) << changed;
     SendMessageW(window->handle(), WM_SYSCOMMAND, 2, 0);
     const fs::path check = fs::path(localAppData()) / L"check.rigwell";
-    nextStateFile = win32::toUtf8(check.wstring());
+    nextStateFile = korvane::win32::toUtf8(check.wstring());
     SendMessageW(window->handle(), WM_SYSCOMMAND, 1, 0);
     EXPECT_THAT(readFile(check), HasSubstr("\ncutoff 500\n"));
     SendMessageW(window->handle(), WM_SYSCOMMAND, 3, 0);
@@ -177,14 +177,14 @@ TEST_F(ProgramWindowTest, SaveLoadAndResetStateThroughTheSystemMenu) {
     EXPECT_EQ(readFile(check), readFile(settingsFolder() / L"defaults.rigwell"));
 
     // A file that is not there loads nothing and says nothing.
-    nextStateFile = win32::toUtf8((fs::path(localAppData()) / L"none.rigwell").wstring());
+    nextStateFile = korvane::win32::toUtf8((fs::path(localAppData()) / L"none.rigwell").wstring());
     SendMessageW(window->handle(), WM_SYSCOMMAND, 2, 0);
     // Cancelled dialogs do nothing either.
     nextStateFile.reset();
     SendMessageW(window->handle(), WM_SYSCOMMAND, 1, 0);
     EXPECT_TRUE(boxes.empty());
 
-    nextStateFile = win32::toUtf8((fs::path(localAppData()) / L"no such folder" / L"x.rigwell").wstring());
+    nextStateFile = korvane::win32::toUtf8((fs::path(localAppData()) / L"no such folder" / L"x.rigwell").wstring());
     SendMessageW(window->handle(), WM_SYSCOMMAND, 1, 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Unable to save state: ", 0), 0u) << boxes[0];

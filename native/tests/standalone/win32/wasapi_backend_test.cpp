@@ -26,7 +26,7 @@ using testing::FakeEndpointSpec;
 using testing::FakeStreamRecord;
 using testing::RecordingCallback;
 using korvane::testing::operator<<;
-using win32::ComPtr;
+using korvane::win32::ComPtr;
 using win32::WasapiBackend;
 
 constexpr DWORD kNormalFlags = AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM |

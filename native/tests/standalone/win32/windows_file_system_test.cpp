@@ -9,8 +9,9 @@
 
 #include "standalone/file_replacement.h"
 #include "standalone/settings_file.h"
-#include "standalone/win32/utf16.h"
+#include "standalone/win32/system_error_text.h"
 #include "standalone/win32/windows_file_system.h"
+#include "win32/utf16.h"
 
 namespace korvane::testing {
 namespace {
@@ -23,7 +24,7 @@ protected:
     void SetUp() override {
         wchar_t temp[MAX_PATH];
         ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-        root = fs.joinPath(standalone::win32::toUtf8(temp),
+        root = fs.joinPath(win32::toUtf8(temp),
                            "korvane-fs-test-" + std::to_string(GetCurrentProcessId()) + "-" +
                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         // Wine hands out process ids again, so an earlier run's folder may be there.
@@ -32,7 +33,7 @@ protected:
     void TearDown() override { removeRoot(); }
     void removeRoot() const {
         std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(standalone::win32::toUtf16(root)), ignored);
+        std::filesystem::remove_all(std::filesystem::path(win32::toUtf16(root)), ignored);
     }
 
     std::string read(const std::string& path) {
@@ -115,10 +116,7 @@ TEST_F(WindowsFileSystemTest, PathSyntaxAndTheUsersFolder) {
     EXPECT_EQ(fs.pathKind(*appData), PathKind::Directory) << *appData;
 }
 
-TEST(Utf16, RoundTripsAndReplacesBrokenSequences) {
-    for (const std::string text : {"", "Korvane", "Klänge ✓ 𝄞", "a\tb\nc"})
-        EXPECT_EQ(standalone::win32::toUtf8(standalone::win32::toUtf16(text)), text);
-    EXPECT_EQ(standalone::win32::toUtf16("\xC3"), L"\xFFFD");
+TEST(SystemErrorText, DescribesACode) {
     EXPECT_FALSE(standalone::win32::systemErrorText(ERROR_FILE_NOT_FOUND).empty());
 }
 

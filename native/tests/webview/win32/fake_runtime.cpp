@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "stand_in_hook.h"
+#include "win32/com_object.h"
 
 namespace korvane::webview::testing {
 namespace {
@@ -19,36 +20,15 @@ LPWSTR taskMemCopy(const std::wstring& text) {
     return copy;
 }
 
-// A reference-counted fake answering QueryInterface for IUnknown and its interface.
+// A fake object of the runtime, counted while it lives so that a test sees what a view did
+// not release.
 template <typename Interface, const IID& kInterfaceId>
-class Fake : public Interface {
+class Fake : public win32::ComObject<Interface, kInterfaceId> {
 public:
     Fake() { runtime().objectCreated(); }
-    Fake(const Fake&) = delete;
-    Fake& operator=(const Fake&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, kInterfaceId) || answersAlso(id)) {
-            *object = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
 protected:
-    virtual ~Fake() { runtime().objectDestroyed(); }
-    virtual bool answersAlso(REFIID) const { return false; }
-
-private:
-    ULONG references_ = 1;
+    ~Fake() override { runtime().objectDestroyed(); }
 };
 
 // A view's handler held by the fake until it is removed or the browser closes. When the fake
@@ -362,8 +342,8 @@ public:
     }
 
 protected:
-    bool answersAlso(REFIID id) const override {
-        return IsEqualIID(id, IID_ICoreWebView2Controller2) && runtime().offersController2;
+    bool answers(REFIID id) const override {
+        return Fake::answers(id) || (IsEqualIID(id, IID_ICoreWebView2Controller2) && runtime().offersController2);
     }
 
 private:

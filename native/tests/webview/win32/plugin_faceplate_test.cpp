@@ -22,7 +22,7 @@
 #include "test_support.h"
 #include "webview/script_bindings.h"
 #include "webview/win32/runtime_search.h"
-#include "webview/win32/wide_text.h"
+#include "win32/utf16.h"
 
 namespace korvane::webview {
 namespace {
@@ -47,7 +47,7 @@ std::string pageFile(const std::string& name) {
 
 // The snapshot a kvnRefresh script carries.
 std::optional<json> refreshedSnapshot(const std::wstring& script) {
-    const std::string text = narrow(script);
+    const std::string text = win32::toUtf8(script);
     if (text.rfind(kRefreshCall, 0) != 0 || text.back() != ')') return std::nullopt;
     const std::size_t start = std::string_view(kRefreshCall).size();
     return json::parse(text.substr(start, text.size() - start - 1), nullptr, false);
@@ -105,9 +105,9 @@ TEST_F(PluginFaceplateTest, WithTheInstalledRuntimeThePageLoadsFromThePlugin) {
     ASSERT_TRUE(FakeRuntime::pumpUntil([] { return !fake().navigations.empty(); }));
     EXPECT_EQ(fake().starts.at(0).via, "runtime client");
     EXPECT_THAT(fake().documentScripts,
-                ElementsAre(widen(bindingScript("kvnInit")), widen(bindingScript("kvnSet")),
-                            widen(bindingScript("kvnGesture")), widen(bindingScript("kvnPreset")),
-                            widen(bindingScript("kvnNote"))));
+                ElementsAre(win32::toUtf16(bindingScript("kvnInit")), win32::toUtf16(bindingScript("kvnSet")),
+                            win32::toUtf16(bindingScript("kvnGesture")), win32::toUtf16(bindingScript("kvnPreset")),
+                            win32::toUtf16(bindingScript("kvnNote"))));
     EXPECT_THAT(fake().navigations, ElementsAre(L"https://korvane.localhost/"));
     EXPECT_EQ(fake().devToolsEnabled, FALSE);
 
@@ -130,7 +130,7 @@ TEST_F(PluginFaceplateTest, WithTheInstalledRuntimeThePageLoadsFromThePlugin) {
     };
     for (const FileCase& c : files) {
         const testing::ResourceAnswer answer = fake().request(c.url);
-        const std::string url = narrow(c.url);
+        const std::string url = win32::toUtf8(c.url);
         if (c.file == nullptr) {
             EXPECT_EQ(answer.status, 404) << url;
             EXPECT_EQ(answer.reason, L"Not Found") << url;
@@ -138,7 +138,7 @@ TEST_F(PluginFaceplateTest, WithTheInstalledRuntimeThePageLoadsFromThePlugin) {
             continue;
         }
         EXPECT_EQ(answer.status, 200) << url;
-        EXPECT_EQ(answer.headers, widen(std::string("Content-Type: ") + c.mimeType) +
+        EXPECT_EQ(answer.headers, win32::toUtf16(std::string("Content-Type: ") + c.mimeType) +
                                       L"\r\nCache-Control: no-store\r\nAccess-Control-Allow-Origin: *")
             << url;
         const std::string expected = pageFile(c.file);
@@ -163,7 +163,7 @@ TEST_F(PluginFaceplateTest, WithTheInstalledRuntimeThePageLoadsFromThePlugin) {
     ASSERT_TRUE(gui->show(&plugin()));
     ASSERT_EQ(fake().executedScripts.size(), 1u);
     const std::optional<json> snapshot = refreshedSnapshot(fake().executedScripts[0]);
-    ASSERT_TRUE(snapshot && snapshot->is_object()) << narrow(fake().executedScripts[0]);
+    ASSERT_TRUE(snapshot && snapshot->is_object()) << win32::toUtf8(fake().executedScripts[0]);
     EXPECT_EQ(snapshot->at("values").size(), 97u);
     EXPECT_EQ(snapshot->at("values").at("cutoff"), 1800.0);
     EXPECT_EQ(snapshot->at("preset"), "");
@@ -172,7 +172,7 @@ TEST_F(PluginFaceplateTest, WithTheInstalledRuntimeThePageLoadsFromThePlugin) {
     // A bound call from the page reaches the plug-in and settles with its answer.
     fake().executedScripts.clear();
     fake().postMessage(L"https://korvane.localhost/", LR"({"id":1,"name":"kvnSet","args":["cutoff",99999]})");
-    EXPECT_THAT(fake().executedScripts, ElementsAre(widen(settleScript(1, json()))));
+    EXPECT_THAT(fake().executedScripts, ElementsAre(win32::toUtf16(settleScript(1, json()))));
     const clap_id cutoff = kParams[paramIndexByKey("cutoff")].clapId;
     EXPECT_EQ(plugin_->value(cutoff), 16000.0);
 

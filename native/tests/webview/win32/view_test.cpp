@@ -17,7 +17,7 @@
 #include "test_support.h"
 #include "webview/script_bindings.h"
 #include "webview/win32/runtime_search.h"
-#include "webview/win32/wide_text.h"
+#include "win32/utf16.h"
 
 namespace korvane::webview {
 namespace {
@@ -138,7 +138,7 @@ TEST_F(BrowserViewTest, InstallsTheBindingsBeforeNavigatingToItsOrigin) {
     createLoadedView({"kvnInit", "kvnSet"});
     EXPECT_EQ(fake().controllerParent, window);
     EXPECT_THAT(fake().documentScripts,
-                ElementsAre(widen(bindingScript("kvnInit")), widen(bindingScript("kvnSet"))));
+                ElementsAre(win32::toUtf16(bindingScript("kvnInit")), win32::toUtf16(bindingScript("kvnSet"))));
     // The navigation waits until the browser confirmed both scripts.
     EXPECT_THAT(callsFrom(fake().calls, "add-script"),
                 ElementsAre("add-script", "add-script", "script-added", "script-added", "navigate"));
@@ -161,7 +161,7 @@ TEST_F(BrowserViewTest, ABindingMadeAfterTheBrowserCameUpReachesLaterDocuments) 
     createLoadedView({"kvnInit"});
     ASSERT_TRUE(view->bind("kvnLate", [](const nlohmann::ordered_json&) { return nlohmann::ordered_json(); }));
     ASSERT_TRUE(FakeRuntime::pumpUntil([] { return fake().documentScripts.size() == 2; }));
-    EXPECT_EQ(fake().documentScripts[1], widen(bindingScript("kvnLate")));
+    EXPECT_EQ(fake().documentScripts[1], win32::toUtf16(bindingScript("kvnLate")));
     FakeRuntime::pumpFor(30);
     EXPECT_EQ(fake().navigations.size(), 1u);
 }
@@ -197,7 +197,7 @@ TEST_F(BrowserViewTest, AnswersEveryRequestOnItsOriginFromTheFetchFunction) {
     for (const RequestCase& c : cases) {
         fetchedPaths.clear();
         const ResourceAnswer answer = fake().request(c.url);
-        const std::string url = narrow(c.url);
+        const std::string url = win32::toUtf8(c.url);
         EXPECT_TRUE(answer.answered) << url;
         EXPECT_THAT(fetchedPaths, ElementsAre(c.path)) << url;
         EXPECT_EQ(answer.status, c.status) << url;
@@ -229,7 +229,7 @@ TEST_F(BrowserViewTest, KeepsThePageOnItsOriginUnlessTheFilterAllowsIt) {
     };
     for (const NavigationCase& c : cases) {
         filteredUrls.clear();
-        const std::string url = narrow(c.url);
+        const std::string url = win32::toUtf8(c.url);
         EXPECT_EQ(fake().navigationCancelled(c.url, c.inFrame), c.cancelled) << url << (c.inFrame ? " (frame)" : "");
         EXPECT_EQ(filteredUrls, c.filterAsked ? std::vector<std::string>{url} : std::vector<std::string>{}) << url;
     }
@@ -237,8 +237,8 @@ TEST_F(BrowserViewTest, KeepsThePageOnItsOriginUnlessTheFilterAllowsIt) {
     // Every new window is put to the filter, on the origin or not.
     for (const wchar_t* url : {L"https://korvane.localhost/other.html", L"https://example.com/"}) {
         filteredUrls.clear();
-        EXPECT_TRUE(fake().newWindowHandled(url)) << narrow(url);
-        EXPECT_THAT(filteredUrls, ElementsAre(narrow(url)));
+        EXPECT_TRUE(fake().newWindowHandled(url)) << win32::toUtf8(url);
+        EXPECT_THAT(filteredUrls, ElementsAre(win32::toUtf8(url)));
     }
     EXPECT_FALSE(fake().newWindowHandled(L"https://accepted.example/"));
 }
@@ -276,7 +276,7 @@ TEST_F(BrowserViewTest, BoundCallsRunInOrderAndSettleTheirPromises) {
     for (const CallCase& c : cases) {
         boundCalls.clear();
         fake().executedScripts.clear();
-        const std::string message = c.message != nullptr ? narrow(c.message) : "(no string)";
+        const std::string message = c.message != nullptr ? win32::toUtf8(c.message) : "(no string)";
         fake().postMessage(c.source, c.message);
         if (c.called != nullptr) {
             EXPECT_THAT(boundCalls, ElementsAre(c.called)) << message;
@@ -284,7 +284,7 @@ TEST_F(BrowserViewTest, BoundCallsRunInOrderAndSettleTheirPromises) {
             EXPECT_TRUE(boundCalls.empty()) << message;
         }
         if (c.settled) {
-            EXPECT_THAT(fake().executedScripts, ElementsAre(widen(*c.settled))) << message;
+            EXPECT_THAT(fake().executedScripts, ElementsAre(win32::toUtf16(*c.settled))) << message;
         } else {
             EXPECT_TRUE(fake().executedScripts.empty()) << message;
         }
@@ -293,7 +293,7 @@ TEST_F(BrowserViewTest, BoundCallsRunInOrderAndSettleTheirPromises) {
     // Calls run one after another as the page made them.
     boundCalls.clear();
     for (int id = 10; id < 13; ++id)
-        fake().postMessage(kRoot, widen(R"({"id":)" + std::to_string(id) + R"(,"name":"echo","args":[)" +
+        fake().postMessage(kRoot, win32::toUtf16(R"({"id":)" + std::to_string(id) + R"(,"name":"echo","args":[)" +
                                         std::to_string(id) + "]}")
                                       .c_str());
     EXPECT_THAT(boundCalls, ElementsAre("echo [10]", "echo [11]", "echo [12]"));
@@ -306,7 +306,7 @@ TEST_F(BrowserViewTest, EvaluatesScriptInThePageWithoutWaiting) {
     ASSERT_TRUE(FakeRuntime::pumpUntil([] { return !fake().navigations.empty(); }));
     const std::string refresh = R"(window.kvnRefresh && window.kvnRefresh({"preset":"Ä"}))";
     view->evaluateScript(refresh);
-    EXPECT_THAT(fake().executedScripts, ElementsAre(widen(refresh)));
+    EXPECT_THAT(fake().executedScripts, ElementsAre(win32::toUtf16(refresh)));
 }
 
 TEST_F(BrowserViewTest, EmbedsIntoAHostWindowAsAChildFillingItsClientArea) {

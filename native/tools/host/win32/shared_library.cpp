@@ -5,16 +5,10 @@
 #include <string>
 
 #include "host/host_error.h"
+#include "win32/utf16.h"
 
 namespace korvane::host {
 namespace {
-
-std::wstring widen(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(std::size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), length);
-    return wide;
-}
 
 std::string systemMessage(DWORD code) {
     char* buffer = nullptr;
@@ -31,7 +25,7 @@ std::string systemMessage(DWORD code) {
 }  // namespace
 
 SharedLibrary::SharedLibrary(const std::string& path) {
-    const std::wstring widePath = widen(path);
+    const std::wstring widePath = win32::toUtf16(path);
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) throw HostError(path + ": no such file");
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw HostError(path + ": not a file");

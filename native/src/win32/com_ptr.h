@@ -1,14 +1,14 @@
 #pragma once
 
-// Owning pointers for COM: ComPtr holds one reference to an interface, CoTaskMemory one
-// block that a COM call handed over (freed with CoTaskMemFree).
+// An owning pointer to a COM interface: it holds one reference and releases it with itself.
+
+#include <windows.h>
 
 #include <objbase.h>
 
-#include <memory>
 #include <utility>
 
-namespace korvane::standalone::win32 {
+namespace korvane::win32 {
 
 template <typename T>
 class ComPtr {
@@ -20,7 +20,7 @@ public:
         owned.pointer_ = pointer;
         return owned;
     }
-    // Adds a reference of its own.
+    // Adds a reference of its own to a borrowed pointer.
     static ComPtr share(T* pointer) {
         if (pointer != nullptr) pointer->AddRef();
         return attach(pointer);
@@ -50,11 +50,12 @@ public:
     T* operator->() const { return pointer_; }
     explicit operator bool() const { return pointer_ != nullptr; }
 
-    // Another interface of the same object, or null.
-    template <typename U>
+    // Another interface of the same object, or null. The id is a parameter because the
+    // interfaces we declare ourselves have ids of ours rather than __uuidof.
+    template <typename U, const IID& kInterfaceId = __uuidof(U)>
     ComPtr<U> as() const {
         ComPtr<U> other;
-        if (pointer_ != nullptr) pointer_->QueryInterface(__uuidof(U), other.putVoid());
+        if (pointer_ != nullptr) pointer_->QueryInterface(kInterfaceId, other.putVoid());
         return other;
     }
 
@@ -62,10 +63,4 @@ private:
     T* pointer_ = nullptr;
 };
 
-struct CoTaskMemFreeDeleter {
-    void operator()(void* block) const { CoTaskMemFree(block); }
-};
-template <typename T>
-using CoTaskMemory = std::unique_ptr<T, CoTaskMemFreeDeleter>;
-
-}  // namespace korvane::standalone::win32
+}  // namespace korvane::win32
