@@ -12,6 +12,7 @@
 #include "engine/param_table.h"
 #include "engine/synth_engine.h"
 #include "realtime_counters.h"
+#include "workloads.h"
 
 namespace korvane {
 namespace {
@@ -20,36 +21,9 @@ constexpr int kRate = 48000;
 constexpr int kBlock = 512;
 constexpr int kVoices = 16;
 
-EngineEvent param(const char* id, double value) {
-    return {0, EngineEventType::ParamChange, paramIndexByKey(id), value};
-}
+using workloads::param;
 EngineEvent noteOn(int key, double velocity) { return {0, EngineEventType::NoteOn, key, velocity}; }
 EngineEvent noteOff(int key) { return {0, EngineEventType::NoteOff, key, 0.0}; }
-
-// The chord of the comparison workload: four octaves of a major seventh chord.
-constexpr std::array<int, kVoices> kChord = {48, 52, 55, 59, 60, 64, 67, 71,
-                                             72, 76, 79, 83, 84, 88, 91, 95};
-
-// The heaviest settings of the voice benchmark (every source on, the acid filter at high
-// resonance, the sample layer playing, both LFOs on several targets), with chorus, delay and
-// reverb on.
-std::vector<EngineEvent> fullyLoadedPatch() {
-    return {param("supersaw", 1.0),      param("detune", 1.0),       param("pwm", 1.0),
-            param("sub", 1.0),           param("noise", 0.2),        param("hoover", 1.0),
-            param("sample", 8.0),        param("sample_level", 1.0), param("acid_filter", 1.0),
-            param("resonance", 0.9),     param("drive", 0.3),        param("chorus", 0.5),
-            param("delay_mix", 0.4),     param("delay_feedback", 0.5), param("reverb_mix", 0.4),
-            param("reverb_size", 0.8),
-            // LFO 1: "1/8", on cutoff, pitch, width and pan.
-            param("lfo1_rate", 6.0),     param("lfo1_s1_to", 2.0),   param("lfo1_s1_amt", 0.5),
-            param("lfo1_s2_to", 1.0),    param("lfo1_s2_amt", 0.05), param("lfo1_s3_to", 5.0),
-            param("lfo1_s3_amt", 0.3),   param("lfo1_s4_to", 13.0),  param("lfo1_s4_amt", 0.4),
-            // LFO 2: a free triangle at 5 Hz, on detune, volume, supersaw and noise.
-            param("lfo2_shape", 1.0),    param("lfo2_rate", 11.0),   param("lfo2_hz", 5.0),
-            param("lfo2_s1_to", 4.0),    param("lfo2_s1_amt", 0.3),  param("lfo2_s2_to", 12.0),
-            param("lfo2_s2_amt", 0.2),   param("lfo2_s3_to", 6.0),   param("lfo2_s3_amt", 0.2),
-            param("lfo2_s4_to", 9.0),    param("lfo2_s4_amt", 0.1)};
-}
 
 // False, with the case marked as skipped, when this processor lacks the path.
 bool runs(benchmark::State& state, InstructionSet path) {
@@ -87,7 +61,7 @@ void reportRealtime(benchmark::State& state, double framesPerIteration) {
 
 std::vector<EngineEvent> chordOn(double velocity) {
     std::vector<EngineEvent> events;
-    for (int key : kChord) events.push_back(noteOn(key, velocity));
+    for (int key : workloads::kComparisonChord) events.push_back(noteOn(key, velocity));
     return events;
 }
 
@@ -95,7 +69,7 @@ std::vector<EngineEvent> chordOn(double velocity) {
 // struck again every two seconds so the sample layer keeps playing in every voice.
 void playLoadedChord(benchmark::State& state, InstructionSet path, bool arpeggiated) {
     if (!runs(state, path)) return;
-    std::vector<EngineEvent> setup = fullyLoadedPatch();
+    std::vector<EngineEvent> setup = workloads::fullyLoadedPatch();
     setup.push_back(param("arp_on", arpeggiated ? 1.0 : 0.0));
     Renderer renderer(setup, path);
     const std::vector<EngineEvent> chord = chordOn(0.8);
@@ -153,16 +127,10 @@ BENCHMARK(BM_IdleAsleep);
 // iteration is the whole phrase on a newly built engine.
 void BM_SupersawLeadChordTenSeconds(benchmark::State& state, InstructionSet path) {
     if (!runs(state, path)) return;
-    const std::vector<EngineEvent> preset = {
-        param("supersaw", 1.0),   param("detune", 0.4),     param("width", 0.7),
-        param("sub", 0.2),        param("cutoff", 5000.0),  param("resonance", 0.1),
-        param("env_amount", 0.3), param("filter_decay", 0.4), param("decay", 0.4),
-        param("sustain", 0.8),    param("release", 0.35),   param("chorus", 0.3),
-        param("delay_mix", 0.2),  param("reverb_mix", 0.2)};
-    std::vector<EngineEvent> start = preset;
+    std::vector<EngineEvent> start = workloads::supersawLeadPatch();
     for (const EngineEvent& on : chordOn(100.0 / 127.0)) start.push_back(on);
     std::vector<EngineEvent> release;
-    for (int key : kChord) release.push_back(noteOff(key));
+    for (int key : workloads::kComparisonChord) release.push_back(noteOff(key));
 
     constexpr int kReleaseFrame = 8 * kRate;
     constexpr int kEndFrame = 10 * kRate;

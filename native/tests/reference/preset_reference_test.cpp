@@ -16,6 +16,7 @@
 #include "engine/synth_engine.h"
 #include "panel_presets.h"
 #include "reference_renders.h"
+#include "workloads.h"
 
 namespace korvane::reference {
 namespace {
@@ -35,9 +36,7 @@ struct TimedEvent {
     EngineEvent event;
 };
 
-EngineEvent param(const char* id, double value) {
-    return {0, EngineEventType::ParamChange, paramIndexByKey(id), value};
-}
+using workloads::param;
 EngineEvent noteOn(int key, double velocity) { return {0, EngineEventType::NoteOn, key, velocity}; }
 EngineEvent noteOff(int key) { return {0, EngineEventType::NoteOff, key, 0.0}; }
 
@@ -123,36 +122,17 @@ std::vector<TimedEvent> atZero(const std::vector<EngineEvent>& events) {
 
 // The benchmark's comparison workload: "Supersaw Lead" on a sixteen-key chord.
 std::vector<TimedEvent> supersawLeadChord() {
-    std::vector<TimedEvent> t =
-        atZero({param("supersaw", 1.0), param("detune", 0.4), param("width", 0.7),
-                param("sub", 0.2), param("cutoff", 5000.0), param("resonance", 0.1),
-                param("env_amount", 0.3), param("filter_decay", 0.4), param("decay", 0.4),
-                param("sustain", 0.8), param("release", 0.35), param("chorus", 0.3),
-                param("delay_mix", 0.2), param("reverb_mix", 0.2)});
-    const int chord[] = {48, 52, 55, 59, 60, 64, 67, 71, 72, 76, 79, 83, 84, 88, 91, 95};
-    for (int key : chord) t.push_back({0.0, noteOn(key, 100.0 / 127.0)});
-    for (int key : chord) t.push_back({2.0, noteOff(key)});
+    std::vector<TimedEvent> t = atZero(workloads::supersawLeadPatch());
+    for (int key : workloads::kComparisonChord) t.push_back({0.0, noteOn(key, 100.0 / 127.0)});
+    for (int key : workloads::kComparisonChord) t.push_back({2.0, noteOff(key)});
     return t;
 }
 
 // Every source on, the acid filter at high resonance, the sample layer, both LFOs on several
 // targets, the effects on, and two macros moving all the time.
 std::vector<TimedEvent> fullyLoaded() {
-    std::vector<TimedEvent> t = atZero(
-        {param("supersaw", 1.0),    param("detune", 1.0),         param("pwm", 1.0),
-         param("sub", 1.0),         param("noise", 0.2),          param("hoover", 1.0),
-         param("sample", 8.0),      param("sample_level", 1.0),   param("acid_filter", 1.0),
-         param("resonance", 0.9),   param("drive", 0.3),          param("chorus", 0.5),
-         param("delay_mix", 0.4),   param("delay_feedback", 0.5), param("reverb_mix", 0.4),
-         param("reverb_size", 0.8), param("lfo1_rate", 6.0),      param("lfo1_s1_to", 2.0),
-         param("lfo1_s1_amt", 0.5), param("lfo1_s2_to", 1.0),     param("lfo1_s2_amt", 0.05),
-         param("lfo1_s3_to", 5.0),  param("lfo1_s3_amt", 0.3),    param("lfo1_s4_to", 13.0),
-         param("lfo1_s4_amt", 0.4), param("lfo2_shape", 1.0),     param("lfo2_rate", 11.0),
-         param("lfo2_hz", 5.0),     param("lfo2_s1_to", 4.0),     param("lfo2_s1_amt", 0.3),
-         param("lfo2_s2_to", 12.0), param("lfo2_s2_amt", 0.2),    param("lfo2_s3_to", 6.0),
-         param("lfo2_s3_amt", 0.2), param("lfo2_s4_to", 9.0),     param("lfo2_s4_amt", 0.1)});
-    const int chord[] = {48, 52, 55, 59, 60, 64, 67, 71, 72, 76, 79, 83, 84, 88, 91, 95};
-    for (int key : chord) t.push_back({0.0, noteOn(key, 0.8)});
+    std::vector<TimedEvent> t = atZero(workloads::fullyLoadedPatch());
+    for (int key : workloads::kComparisonChord) t.push_back({0.0, noteOn(key, 0.8)});
     for (int step = 1; step < 100; ++step) {
         const double sweep = (step % 50) / 50.0;
         t.push_back({step * 0.02, param("macro1", sweep)});
